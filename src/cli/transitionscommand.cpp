@@ -1,0 +1,116 @@
+// fenoris-cli transitions: the transition matrices of one plot and species with the tree counts,
+// standard errors and Wilson intervals of their cells, or the homogeneity test of their periods.
+#include "cli/commands.h"
+#include "cli/commandsupport.h"
+#include "cli/csv.h"
+#include "cli/options.h"
+
+#include "common/consolesink.h"
+#include "common/error.h"
+#include "common/numbers.h"
+#include "data/selection.h"
+#include "model/modelchart.h"
+#include "model/transituncertainty.h"
+
+#include <ostream>
+
+namespace cli {
+
+namespace {
+
+constexpr const char *kUsage =
+    "usage: fenoris-cli transitions TABLE.dbf --plot P --species S [--interval N] [--level L]\n"
+    "                               [--value-type percent|classes] [--conditions TEXT] [--homogeneity]\n";
+
+double levelOption(const Options &options)
+{
+    double level = model::kDefaultIntervalLevel;
+    if (options.has("level")) {
+        try {
+            level = static_cast<double>(common::strToFloat(options.value("level")));
+        } catch (const common::ConvertError &e) {
+            throw common::ConvertError("--level: " + std::string(e.what()));
+        }
+    }
+    if (!(level > 0 && level < 1)) throw common::Error("--level must be more than 0 and less than 1");
+    return level;
+}
+
+void printCells(std::ostream &out, const std::vector<model::TTransit> &list, const std::string &species,
+                int interval, double level)
+{
+    const auto estimates = model::EstimateTransits(list, level);
+    out << "plot,species,year,to_year,from_class,to_class,n_from,n_ij,p,se,lo,hi,observed\n";
+    for (std::size_t r = 0; r < list.size(); ++r) {
+        const auto &record = list[r];
+        const std::string years = csvField(record.Plot) + "," + csvField(species) + "," +
+                                  std::to_string(record.Year) + "," + std::to_string(record.Year + interval);
+        for (std::size_t i = 0; i < 6; ++i) {
+            const auto &row = estimates[r][i];
+            for (std::size_t j = 0; j < 6; ++j) {
+                const auto &cell = row.cells[j];
+                out << years << "," << i << "," << j << "," << common::floatToText(row.n) << ","
+                    << common::floatToText(cell.count) << "," << common::floatToText(cell.share) << ","
+                    << (cell.se ? common::floatToText(*cell.se) : "") << ","
+                    << common::floatToText(cell.interval.lo) << "," << common::floatToText(cell.interval.hi)
+                    << "," << (row.observed ? 1 : 0) << "\n";
+            }
+        }
+    }
+}
+
+void printHomogeneity(std::ostream &out, std::ostream &err, const std::vector<model::TTransit> &list,
+                      const Options &options, int interval)
+{
+    const auto test = model::TestHomogeneity(list);
+    if (!test)
+        throw common::Error("The homogeneity test needs two transition matrices or more; plot " +
+                            options.value("plot") + ", species " + options.value("species") + " has " +
+                            std::to_string(list.size()) + " at an interval of " + std::to_string(interval) +
+                            (interval == 1 ? " year" : " years"));
+    if (!test->p)
+        err << "No p-value: 0 degrees of freedom (no class of the first year has trees in two periods and "
+               "in two classes of the second year)\n";
+    else if (test->smallCounts)
+        err << "Small counts: " << test->smallCells << " of " << test->cellsUsed
+            << " expected counts are below 5; the p-value is rough\n";
+    out << "chi2,df,p,small_counts\n"
+        << common::floatToText(test->chi2) << "," << test->df << ","
+        << (test->p ? common::floatToText(*test->p) : "") << "," << (test->smallCounts ? 1 : 0) << "\n";
+}
+
+} // namespace
+
+int runTransitions(const Args &args, std::ostream &out, std::ostream &err)
+{
+    Options options(args, {"plot", "species", "interval", "level", "value-type", "conditions"},
+                    {"homogeneity"});
+    if (options.positional().size() != 1 || !options.has("plot") || !options.has("species")) {
+        err << kUsage;
+        return 2;
+    }
+    common::ConsoleSink sink(err);
+    const model::ModelSettings settings = settingsOptions(options, sink);
+    const double level = levelOption(options);
+
+    OpenedTable table(options.positional()[0]);
+    table.setConditions(options.value("conditions"));
+    const auto &setup = table.setup();
+    data::Query query(table.connection());
+    query.setSql(data::treeQuerySql(setup.tableFile, setup.roles, setup.conditions));
+    query.prepare();
+    const std::string species = options.value("species");
+    const auto list = model::BuildTransitList(query, options.value("plot"), species, setup.years,
+                                              settings.interval, settings.valueType);
+    const std::vector<model::TTransit> records = list ? *list : std::vector<model::TTransit>{};
+
+    if (options.has("homogeneity")) {
+        printHomogeneity(out, err, records, options, settings.interval);
+        return 0;
+    }
+    if (records.empty()) sink.warning(model::kNoTransitionMessage);
+    printCells(out, records, species, settings.interval, level);
+    return 0;
+}
+
+} // namespace cli
