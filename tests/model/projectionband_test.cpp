@@ -1,5 +1,5 @@
-// The uncertainty band of a model projection: the gamma and Dirichlet draws, the band's width as the
-// counts grow, its repeatability, and the band carried by the model chart's lines.
+// The uncertainty band of a model projection: the bootstrap draws, the band's width as the counts
+// grow, its repeatability, its coverage in simulated plots, and the band carried by the chart's lines.
 #include "model/projectionband.h"
 
 #include "common/error.h"
@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iostream>
 
 using model::BandRange;
 using model::BandSettings;
@@ -55,55 +57,48 @@ double width(const BandRange &r)
     return r.hi - r.lo;
 }
 
-TEST(GammaVariate, HasTheMeanAndVarianceOfItsShape)
+TEST(DrawTransitMatrix, DrawsObservedRowsAsCountsOfTheirTreesAndKeepsTheOthers)
 {
-    // gamma(alpha, 1) has mean and variance alpha. 200,000 draws put the sample mean within about
-    // 0.3 % of sqrt(alpha / N) standard errors; 5 standard errors is the tolerance. 0.5 takes the
-    // boost branch, the others the Marsaglia-Tsang loop.
-    std::mt19937_64 engine(1);
-    for (double alpha : {0.5, 1.0, 2.5, 40.5}) {
-        constexpr int kN = 200000;
-        double sum = 0, sumSq = 0;
-        for (int i = 0; i < kN; ++i) {
-            const double g = model::GammaVariate(engine, alpha);
-            ASSERT_GT(g, 0);
-            sum += g;
-            sumSq += g * g;
-        }
-        const double mean = sum / kN;
-        const double variance = sumSq / kN - mean * mean;
-        EXPECT_NEAR(mean, alpha, 5 * std::sqrt(alpha / kN)) << alpha;
-        // The variance of the sample variance of a gamma is about (2 alpha² + 6 alpha) / N.
-        EXPECT_NEAR(variance, alpha, 5 * std::sqrt((2 * alpha * alpha + 6 * alpha) / kN)) << alpha;
-    }
-}
-
-TEST(DrawTransitMatrix, DrawsObservedRowsAroundTheCountsAndKeepsAssumedRows)
-{
+    // Row 5 (5 dead trees, all stayed) and the assumed rows 0 and 4 are the same in every draw; the
+    // other rows are multinomial counts of their n trees over their shares: every share a multiple of
+    // 1/n, mean p and variance p (1 - p) / n.
     const TTransit record = recordOf(kMixed);
     std::mt19937_64 engine(7);
     constexpr int kDraws = 20000;
-    Counts mean{};
+    Counts mean{}, square{};
     for (int k = 0; k < kDraws; ++k) {
         const auto m = model::DrawTransitMatrix(record, engine);
-        for (std::size_t a : {0u, 4u})
+        for (std::size_t a : {0u, 4u, 5u})
             for (std::size_t b = 0; b < 6; ++b)
-                ASSERT_EQ(m[a][b], a == b ? 1.0 : 0.0) << "assumed row " << a;
-        for (std::size_t a : {1u, 2u, 3u, 5u}) {
+                ASSERT_EQ(m[a][b], a == b ? 1.0 : 0.0) << "row " << a;
+        for (std::size_t a : {1u, 2u, 3u}) {
             double sum = 0;
             for (std::size_t b = 0; b < 6; ++b) {
-                ASSERT_GT(m[a][b], 0); // +0.5 in every cell: no cell is ever exactly 0
+                const double trees = m[a][b] * record.RowSum[a];
+                ASSERT_NEAR(trees, std::round(trees), 1e-9);
+                if (kMixed[a][b] == 0) {
+                    ASSERT_EQ(m[a][b], 0) << "a move no tree made";
+                }
                 sum += m[a][b];
                 mean[a][b] += m[a][b] / kDraws;
+                square[a][b] += m[a][b] * m[a][b] / kDraws;
             }
             ASSERT_NEAR(sum, 1, 1e-12);
         }
     }
-    // The Dirichlet(n_ij + 0.5) mean is (n_ij + 0.5) / (n_i + 3); its standard deviation is below
-    // 0.07 here, so 20,000 draws give the mean to about 0.0005.
-    for (std::size_t a : {1u, 2u, 3u, 5u})
-        for (std::size_t b = 0; b < 6; ++b)
-            EXPECT_NEAR(mean[a][b], (kMixed[a][b] + 0.5) / (record.RowSum[a] + 3), 0.003) << a << "," << b;
+    // The standard deviation of a share is below 0.08 here: 20,000 draws give its mean to 0.0006.
+    for (std::size_t a : {1u, 2u, 3u})
+        for (std::size_t b = 0; b < 6; ++b) {
+            const double p = record.T[a][b], n = record.RowSum[a];
+            EXPECT_NEAR(mean[a][b], p, 0.003) << a << "," << b;
+            EXPECT_NEAR(square[a][b] - mean[a][b] * mean[a][b], p * (1 - p) / n,
+                        0.1 * p * (1 - p) / n + 1e-12)
+                << a << "," << b;
+        }
+    // Counts that are not whole trees are no multinomial.
+    TTransit broken = record;
+    broken.Count[1][1] = 29.5;
+    EXPECT_THROW(model::MatrixSampler{broken}, common::MathError);
 }
 
 TEST(ProjectionBand, IsRepeatableForASeedAndLiesAroundTheCurve)
@@ -117,12 +112,35 @@ TEST(ProjectionBand, IsRepeatableForASeedAndLiesAroundTheCurve)
     other.seed = settings.seed + 1;
     EXPECT_NE(model::ProjectionBand(record, other), band);
     // The default seed's band as it was first computed: a change of the generator, the sampler or
-    // the quantile changes what users were shown. The draws use only the generator's integers,
-    // arithmetic, sqrt, log and exp, so other machines agree to the last digits.
-    EXPECT_NEAR(band[1].lo, 42.173747453450837, 1e-9);
-    EXPECT_NEAR(band[1].hi, 46.288346099422007, 1e-9);
-    EXPECT_NEAR(band[10].lo, 46.427627513698589, 1e-9);
-    EXPECT_NEAR(band[10].hi, 70.83374514793644, 1e-9);
+    // the quantile changes what users were shown. The draws use only the generator's integers and
+    // divisions of whole counts, so other machines agree to the last digits.
+    EXPECT_NEAR(band[1].lo, 42.34245669291338, 1e-9);
+    EXPECT_NEAR(band[1].hi, 46.468253968253961, 1e-9);
+    EXPECT_NEAR(band[10].lo, 54.998042229693013, 1e-9);
+    EXPECT_NEAR(band[10].hi, 74.943167475175699, 1e-9);
+
+    // The same draws projected and sorted here, their quantiles taken by SortedQuantile: the band
+    // picks the same order statistics without sorting.
+    {
+        const model::MatrixSampler sampler(record);
+        std::mt19937_64 engine(settings.seed);
+        std::vector<std::vector<double>> averages(band.size());
+        for (int k = 0; k < settings.draws; ++k) {
+            model::TransitMatrix m;
+            sampler.draw(engine, m);
+            model::Distribution p{};
+            averages[0].push_back(model::ModelStart(record, p));
+            for (std::size_t step = 1; step < band.size(); ++step)
+                averages[step].push_back(model::ModelStep(m, p));
+        }
+        for (std::size_t step = 0; step < band.size(); ++step) {
+            std::sort(averages[step].begin(), averages[step].end());
+            EXPECT_EQ(band[step],
+                      (BandRange{model::SortedQuantile(averages[step], (1 - settings.level) / 2),
+                                 model::SortedQuantile(averages[step], (1 + settings.level) / 2)}))
+                << step;
+        }
+    }
 
     model::Distribution p{};
     double curve = model::ModelStart(record, p);
@@ -149,8 +167,7 @@ TEST(ProjectionBand, IsRepeatableForASeedAndLiesAroundTheCurve)
 TEST(ProjectionBand, NarrowsWithTheSquareRootOfTheCounts)
 {
     // Four times the trees in the same shares: the band's width falls by about 2. At 4,000 draws a
-    // 95 % band's width is known to a few per cent, and the +0.5 weighs a little less with more
-    // trees, so the ratio is checked to within 15 %.
+    // 95 % band's width is known to a few per cent, so the ratio is checked to within 15 %.
     BandSettings settings;
     settings.draws = 4000;
     const auto few = model::ProjectionBand(recordOf(kMixed), settings);
@@ -162,29 +179,28 @@ TEST(ProjectionBand, NarrowsWithTheSquareRootOfTheCounts)
     }
 }
 
-TEST(ProjectionBand, OfTreesThatAllStayIsNarrowButNotNil)
+TEST(ProjectionBand, OfRowsWhoseTreesAllMadeOneMoveIsTheCurve)
 {
-    // 40 trees of class 2 that all stay: the curve is flat at 42.5. The +0.5 in each cell lets a
-    // draw move a little of class 2 into the other classes, so the band is not of width 0; it is
-    // narrow, and it narrows like 1/n (the moved share is about 2.5 / (n + 3)), faster than a
-    // band from observed moves.
+    // 20 trees of class 0 that all stayed: the curve is flat at 5 and so is every draw. And a plot
+    // whose class-1 trees all went to class 2 while class 2 stayed: no row can vary, no width.
     Counts stay{};
-    stay[2][2] = 40;
-    const auto band = model::ProjectionBand(recordOf(stay), BandSettings{});
-    const auto band4 = model::ProjectionBand(recordOf(stay, 4), BandSettings{});
-    EXPECT_EQ(width(band[0]), 0);
-    for (std::size_t step = 1; step < band.size(); ++step) {
-        EXPECT_GT(width(band[step]), 0) << step;
-        EXPECT_LT(band[step].lo, 42.5 + 1e-9);
-        EXPECT_GT(band[step].hi, 42.5 - 1e-9);
+    stay[0][0] = 20;
+    Counts oneMove{};
+    oneMove[1][2] = 12;
+    oneMove[2][2] = 30;
+    for (const Counts &counts : {stay, oneMove}) {
+        const TTransit record = recordOf(counts);
+        const auto band = model::ProjectionBand(record, BandSettings{});
+        model::Distribution p{};
+        double curve = model::ModelStart(record, p);
+        for (std::size_t step = 0; step < band.size(); ++step) {
+            if (step > 0) curve = model::ModelStep(record, p);
+            EXPECT_EQ(band[step], (BandRange{curve, curve})) << step;
+        }
     }
-    // After one step the moved share is below about 0.15 (97.5 % quantile), so the average moves by
-    // at most a few points; 4 times the trees: well under half as wide.
-    EXPECT_LT(width(band[1]), 10);
-    EXPECT_LT(width(band4[10]), 0.4 * width(band[10]));
 }
 
-TEST(ProjectionBand, RefusesSettingsOutOfRange)
+TEST(ProjectionBand, RefusesSettingsOutOfRangeAndTooFewDrawsForTheLevel)
 {
     const TTransit record = recordOf(kMixed);
     const BandSettings bad[] = {{0, 1000, 1},
@@ -193,14 +209,105 @@ TEST(ProjectionBand, RefusesSettingsOutOfRange)
                                 {NAN, 1000, 1},
                                 {0.9, 0, 1},
                                 {0.9, -3, 1},
-                                {0.9, model::kMaxBandDraws + 1, 1}};
+                                {0.9, model::kMaxBandDraws + 1, 1},
+                                {0.9, 1, 1},
+                                {0.95, 399, 1},
+                                {0.99, 1000, 1},
+                                {0.9999999999999999, model::kMaxBandDraws, 1}};
     for (const auto &settings : bad)
         EXPECT_THROW(model::ProjectionBand(record, settings), common::Error)
             << settings.level << " " << settings.draws;
-    // One draw is a (degenerate) band: both ends are that draw.
-    const auto one = model::ProjectionBand(record, {0.9, 1, 1});
-    for (const auto &r : one)
-        EXPECT_EQ(r.lo, r.hi);
+    // The message names the fewest draws.
+    try {
+        model::CheckBandSettings({0.99, 1000, 1});
+        ADD_FAILURE() << "1000 draws at 0.99 accepted";
+    } catch (const common::Error &e) {
+        EXPECT_NE(std::string(e.what()).find("at least 2000 draws"), std::string::npos) << e.what();
+    }
+    // 10 draws beyond each end: (1 - L) / 2 B >= 10.
+    const std::pair<double, int> least[] = {{0.5, 40}, {0.9, 200}, {0.95, 400}, {0.98, 1000}, {0.99, 2000}};
+    for (const auto &[level, draws] : least) {
+        EXPECT_EQ(model::MinBandDraws(level), draws) << level;
+        EXPECT_NO_THROW(model::ProjectionBand(record, {level, draws, 1})) << level;
+        EXPECT_EQ(model::DefaultBandDraws(level), std::max(draws, model::kDefaultBandDraws)) << level;
+    }
+    EXPECT_THROW(model::DefaultBandDraws(0.9999999999999999), common::Error);
+}
+
+// Plots whose trees start in fixed classes and move by a known matrix: the band of the estimated
+// matrix at 90 % covers the true expected average, the average of x0 P^k, at every step in most
+// plots. A percentile bootstrap runs a little under its level with few trees per row, and the
+// coverage at all ten steps at once is below the coverage of one step.
+TEST(ProjectionBand, CoversTheTrueCurveInSimulatedPlots)
+{
+    const model::TransitMatrix truth = {{
+        {0.70, 0.25, 0.05, 0.00, 0.00, 0.00},
+        {0.10, 0.65, 0.20, 0.04, 0.00, 0.01},
+        {0.00, 0.10, 0.65, 0.20, 0.03, 0.02},
+        {0.00, 0.00, 0.10, 0.65, 0.20, 0.05},
+        {0.00, 0.00, 0.00, 0.10, 0.70, 0.20},
+        {0.00, 0.00, 0.00, 0.00, 0.00, 1.00},
+    }};
+    // Start shares of the classes 0 to 4 (no dead trees at first: the dead row stays assumed, and is).
+    const std::array<double, 5> startShare = {0.3, 0.3, 0.2, 0.1, 0.1};
+    constexpr int kPlots = 400;
+    std::mt19937_64 engine(2026);
+    std::uniform_real_distribution<double> uniform; // the simulation's own draws: any library will do
+    for (const int trees : {30, 100, 300}) {
+        std::array<int, 6> start{};
+        int placed = 0;
+        for (std::size_t a = 0; a < 5; ++a) {
+            start[a] = a == 4 ? trees - placed : static_cast<int>(std::lround(startShare[a] * trees));
+            placed += start[a];
+        }
+        model::Distribution x0{};
+        for (std::size_t a = 0; a < 6; ++a)
+            x0[a] = static_cast<double>(start[a]) / trees;
+        std::array<double, model::kModelSteps + 1> expected{};
+        {
+            model::Distribution p = x0;
+            expected[0] = model::ModelAverage(p);
+            for (std::size_t k = 1; k < expected.size(); ++k) {
+                model::Distribution next{};
+                for (std::size_t a = 0; a < 6; ++a)
+                    for (std::size_t b = 0; b < 6; ++b)
+                        next[b] += p[a] * truth[a][b];
+                p = next;
+                expected[k] = model::ModelAverage(p);
+            }
+        }
+        int covered = 0;
+        for (int plot = 0; plot < kPlots; ++plot) {
+            Counts counts{};
+            for (std::size_t a = 0; a < 6; ++a)
+                for (int t = 0; t < start[a]; ++t) {
+                    double u = uniform(engine);
+                    std::size_t b = 0;
+                    while (b < 5 && u >= truth[a][b])
+                        u -= truth[a][b++];
+                    counts[a][b] += 1;
+                }
+            const TTransit record = recordOf(counts);
+            const auto band = model::ProjectionBand(record, {0.9, 1000, model::kDefaultBandSeed});
+            bool inside = true;
+            model::Distribution p{};
+            double curve = model::ModelStart(record, p);
+            for (std::size_t k = 0; k < band.size(); ++k) {
+                if (k > 0) curve = model::ModelStep(record, p);
+                // The band holds its own curve.
+                EXPECT_LE(band[k].lo, curve + 1e-9) << trees << " trees, plot " << plot << ", step " << k;
+                EXPECT_GE(band[k].hi, curve - 1e-9) << trees << " trees, plot " << plot << ", step " << k;
+                inside = inside && band[k].lo <= expected[k] + 1e-9 && expected[k] <= band[k].hi + 1e-9;
+            }
+            covered += inside ? 1 : 0;
+        }
+        const double coverage = static_cast<double>(covered) / kPlots;
+        std::cout << trees << " trees: the band covers the true curve at every step in " << coverage << " of "
+                  << kPlots << " plots\n";
+        if (trees >= 100) {
+            EXPECT_GE(coverage, 0.8) << trees << " trees";
+        }
+    }
 }
 
 TEST(SortedQuantile, InterpolatesBetweenOrderStatistics)
