@@ -2,7 +2,7 @@
 // and the quantiles at every step, as the model chart computes it for each transition record.
 //
 //   bench_band_bench [--benchmark_repetitions=3]
-#include "model/projectionband.h"
+#include "model/transitions/projectionband.h"
 
 #include <benchmark/benchmark.h>
 

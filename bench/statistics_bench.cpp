@@ -8,9 +8,9 @@
 #include "common/messagesink.h"
 #include "data/database.h"
 #include "data/generator.h"
-#include "model/modelsettings.h"
-#include "model/resulttables.h"
-#include "model/statisticsrun.h"
+#include "model/statistics/resulttables.h"
+#include "model/statistics/statisticsrun.h"
+#include "model/survey/modelsettings.h"
 #include "nationaltable.h"
 
 #include <benchmark/benchmark.h>

@@ -10,10 +10,10 @@
 #include "common/error.h"
 #include "common/replacingfolder.h"
 #include "data/treeselection.h"
-#include "model/modelpictures.h"
-#include "model/report.h"
-#include "model/reportfolder.h"
-#include "model/runinputs.h"
+#include "model/pictures/modelpictures.h"
+#include "model/report/report.h"
+#include "model/report/reportfolder.h"
+#include "model/survey/runinputs.h"
 
 #include <QDir>
 #include <QFile>

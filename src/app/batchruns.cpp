@@ -12,11 +12,11 @@
 #include "common/error.h"
 #include "common/scopeexit.h"
 #include "data/tableinfo.h"
-#include "model/modelchart.h"
-#include "model/modelpictures.h"
-#include "model/resulttables.h"
-#include "model/runinputs.h"
-#include "model/statisticsrun.h"
+#include "model/pictures/modelchart.h"
+#include "model/pictures/modelpictures.h"
+#include "model/statistics/resulttables.h"
+#include "model/statistics/statisticsrun.h"
+#include "model/survey/runinputs.h"
 
 #include <QFile>
 #include <QWidget>

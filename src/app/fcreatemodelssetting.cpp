@@ -10,7 +10,7 @@
 #include "common/picturetype.h"
 #include "common/replacingfile.h"
 #include "common/textfile.h"
-#include "model/modelpictures.h"
+#include "model/pictures/modelpictures.h"
 
 #include <QComboBox>
 #include <QFile>

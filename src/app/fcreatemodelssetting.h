@@ -4,7 +4,7 @@
 // title texts is kept from one run to the next.
 #pragma once
 
-#include "model/speciesnames.h"
+#include "model/survey/speciesnames.h"
 
 #include <QDialog>
 

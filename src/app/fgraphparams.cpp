@@ -6,7 +6,7 @@
 #include "charts/modelchart.h"
 #include "charts/series.h"
 #include "common/error.h"
-#include "model/modelchart.h"
+#include "model/pictures/modelchart.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -19,7 +19,7 @@
 #include "common/error.h"
 #include "common/replacingfile.h"
 #include "common/scopeexit.h"
-#include "model/modelpictures.h"
+#include "model/pictures/modelpictures.h"
 
 #include <QCloseEvent>
 #include <QDir>

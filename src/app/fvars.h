@@ -3,7 +3,7 @@
 // so nothing typed survives from one use to the next.
 #pragma once
 
-#include "model/regressionseries.h"
+#include "model/regression/regressionseries.h"
 
 #include <QDialog>
 

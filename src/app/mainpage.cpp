@@ -14,7 +14,7 @@
 #include "data/fieldgrid.h"
 #include "data/sidefiles.h"
 #include "data/tableinfo.h"
-#include "model/modelpictures.h"
+#include "model/pictures/modelpictures.h"
 #include "stats/statistics.h"
 
 #include <QButtonGroup>

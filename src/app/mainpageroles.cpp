@@ -8,8 +8,8 @@
 #include "data/suggest.h"
 #include "data/tableinfo.h"
 #include "data/treeselection.h"
-#include "model/runinputs.h"
-#include "model/survey.h"
+#include "model/survey/runinputs.h"
+#include "model/survey/survey.h"
 
 #include <QComboBox>
 #include <QPushButton>

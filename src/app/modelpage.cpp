@@ -14,8 +14,8 @@
 #include "common/error.h"
 #include "common/graphsettings.h"
 #include "common/numbers.h"
-#include "model/modelchart.h"
-#include "model/modelpictures.h"
+#include "model/pictures/modelchart.h"
+#include "model/pictures/modelpictures.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

@@ -9,7 +9,7 @@
 #include "app/smallbutton.h"
 #include "data/condition.h"
 #include "data/treeselection.h"
-#include "model/runinputs.h"
+#include "model/survey/runinputs.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

@@ -14,7 +14,7 @@
 #include "charts/chart.h"
 #include "charts/regressionchart.h"
 #include "common/numbers.h"
-#include "model/regressionseries.h"
+#include "model/regression/regressionseries.h"
 #include "stats/regressiontext.h"
 
 #include <QButtonGroup>

@@ -8,9 +8,9 @@
 #include "app/named.h"
 #include "common/error.h"
 #include "data/selection.h"
-#include "model/matrixtext.h"
-#include "model/resulttables.h"
-#include "model/uncertaintytext.h"
+#include "model/statistics/resulttables.h"
+#include "model/transitions/matrixtext.h"
+#include "model/transitions/uncertaintytext.h"
 
 #include <QCheckBox>
 #include <QClipboard>

@@ -4,7 +4,7 @@
 
 #include "app/dialogs.h"
 #include "app/pagehost.h"
-#include "model/transituncertainty.h"
+#include "model/transitions/transituncertainty.h"
 
 #include <QWidget>
 

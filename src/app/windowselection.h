@@ -4,7 +4,7 @@
 // hold them.
 #pragma once
 
-#include "model/statisticsrun.h"
+#include "model/statistics/statisticsrun.h"
 
 #include <QString>
 

@@ -6,7 +6,7 @@
 #include "data/database.h"
 #include "data/editjournal.h"
 #include "data/selection.h"
-#include "model/survey.h"
+#include "model/survey/survey.h"
 
 #include <array>
 #include <string>

@@ -3,7 +3,7 @@
 
 #include "charts/chart.h"
 #include "common/graphsettings.h"
-#include "model/modelchart.h"
+#include "model/pictures/modelchart.h"
 
 #include <QColor>
 

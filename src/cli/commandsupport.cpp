@@ -8,7 +8,7 @@
 
 #include "data/treeselection.h"
 
-#include "model/transituncertainty.h"
+#include "model/transitions/transituncertainty.h"
 
 #include <filesystem>
 

@@ -4,10 +4,10 @@
 
 #include "cli/options.h"
 #include "data/database.h"
-#include "model/defclass.h"
-#include "model/speciesnames.h"
-#include "model/statisticsrun.h"
-#include "model/survey.h"
+#include "model/statistics/statisticsrun.h"
+#include "model/survey/defclass.h"
+#include "model/survey/speciesnames.h"
+#include "model/survey/survey.h"
 
 #include <memory>
 #include <string>

@@ -1,7 +1,7 @@
 // fenoris-cli info TABLE.dbf: the table's fields, records and the code page its text is read in.
 #include "cli/commands.h"
 #include "data/tableinfo.h"
-#include "model/survey.h"
+#include "model/survey/survey.h"
 
 #include <ostream>
 

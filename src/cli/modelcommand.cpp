@@ -9,7 +9,7 @@
 #include "common/error.h"
 #include "common/numbers.h"
 #include "data/selection.h"
-#include "model/modelchart.h"
+#include "model/pictures/modelchart.h"
 
 #include <algorithm>
 #include <charconv>

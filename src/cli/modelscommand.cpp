@@ -14,9 +14,9 @@
 #include "data/selection.h"
 #include "data/tableinfo.h"
 #include "data/treeselection.h"
-#include "model/modelchart.h"
-#include "model/modelpictures.h"
-#include "model/speciesnames.h"
+#include "model/pictures/modelchart.h"
+#include "model/pictures/modelpictures.h"
+#include "model/survey/speciesnames.h"
 
 #include <optional>
 #include <ostream>

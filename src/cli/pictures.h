@@ -4,7 +4,7 @@
 #pragma once
 
 #include "cli/options.h"
-#include "model/modelchart.h"
+#include "model/pictures/modelchart.h"
 
 #include <functional>
 #include <iosfwd>

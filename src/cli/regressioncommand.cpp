@@ -16,8 +16,8 @@
 #include "data/database.h"
 #include "data/selection.h"
 #include "data/sqlnames.h"
-#include "model/regressionseries.h"
-#include "model/survey.h"
+#include "model/regression/regressionseries.h"
+#include "model/survey/survey.h"
 #include "stats/regressiontext.h"
 #include "stats/statistics.h"
 

@@ -12,10 +12,10 @@
 #include "common/replacingfile.h"
 #include "common/replacingfolder.h"
 #include "data/treeselection.h"
-#include "model/modelpictures.h"
-#include "model/report.h"
-#include "model/reportfolder.h"
-#include "model/survey.h"
+#include "model/pictures/modelpictures.h"
+#include "model/report/report.h"
+#include "model/report/reportfolder.h"
+#include "model/survey/survey.h"
 
 #include <algorithm>
 #include <cerrno>

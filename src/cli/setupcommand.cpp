@@ -10,7 +10,7 @@
 #include "data/sidefiles.h"
 #include "data/suggest.h"
 #include "data/tableinfo.h"
-#include "model/survey.h"
+#include "model/survey/survey.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -10,8 +10,8 @@
 #include "common/error.h"
 #include "common/progress.h"
 #include "data/selection.h"
-#include "model/runinputs.h"
-#include "model/statisticsrun.h"
+#include "model/statistics/statisticsrun.h"
+#include "model/survey/runinputs.h"
 
 #include <filesystem>
 #include <iostream>

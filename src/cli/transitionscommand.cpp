@@ -9,8 +9,8 @@
 #include "common/error.h"
 #include "common/numbers.h"
 #include "data/selection.h"
-#include "model/modelchart.h"
-#include "model/transituncertainty.h"
+#include "model/pictures/modelchart.h"
+#include "model/transitions/transituncertainty.h"
 
 #include <ostream>
 

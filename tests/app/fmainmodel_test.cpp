@@ -11,7 +11,7 @@
 #include "data/generator.h"
 #include "data/treeselection.h"
 #include "mainwindowtest.h"
-#include "model/modelchart.h"
+#include "model/pictures/modelchart.h"
 #include "treetable.h"
 
 #include <QCheckBox>

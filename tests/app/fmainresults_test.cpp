@@ -8,8 +8,8 @@
 #include "data/generator.h"
 #include "mainwindowtest.h"
 #include "model/dbfdump.h"
-#include "model/resulttables.h"
-#include "model/statisticsrun.h"
+#include "model/statistics/resulttables.h"
+#include "model/statistics/statisticsrun.h"
 #include "support/testsupport.h"
 #include "treetable.h"
 

@@ -2,7 +2,7 @@
 // that exist, names escaped, and the folder written whole (kept, replaced, leftovers cleared).
 #include "common/writerlock.h"
 #include "model/fixturetable.h"
-#include "model/reportpages.h"
+#include "model/report/reportpages.h"
 #include "support/picturereaders.h"
 #include "support/testsupport.h"
 

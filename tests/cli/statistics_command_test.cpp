@@ -4,8 +4,8 @@
 #include "data/database.h"
 #include "data/generator.h"
 #include "model/dbfdump.h"
-#include "model/modelsettings.h"
-#include "model/statisticsrun.h"
+#include "model/statistics/statisticsrun.h"
+#include "model/survey/modelsettings.h"
 #include "support/testsupport.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 #include "enginetestutil.h"
 
 #include "common/error.h"
-#include "model/resulttables.h"
+#include "model/statistics/resulttables.h"
 
 #include <clocale>
 #include <cmath>

@@ -1,5 +1,5 @@
 // Defoliation classes of stored values, per cent and damage classes, as one table each.
-#include "model/defclass.h"
+#include "model/survey/defclass.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The model projection and the lines of the model chart.
-#include "model/modelchart.h"
+#include "model/pictures/modelchart.h"
 
 #include "common/messagesink.h"
-#include "model/projection.h"
+#include "model/transitions/projection.h"
 #include "model/treebuilder.h"
 
 #include <gtest/gtest.h>

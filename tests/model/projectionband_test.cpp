@@ -1,10 +1,10 @@
 // The uncertainty band of a model projection: the bootstrap draws, the band's width as the counts
 // grow, its repeatability, its coverage in simulated plots, and the band carried by the chart's lines.
-#include "model/projectionband.h"
+#include "model/transitions/projectionband.h"
 
 #include "common/error.h"
 #include "common/messagesink.h"
-#include "model/modelchart.h"
+#include "model/pictures/modelchart.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "common/error.h"
 #include "common/messagesink.h"
 #include "data/database.h"
-#include "model/regressionseries.h"
+#include "model/regression/regressionseries.h"
 #include "support/testsupport.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The figures of a report row: which year is the last, and which trees count as living and over 25 %
 // when the columns hold damage classes.
-#include "model/report.h"
+#include "model/report/report.h"
 
 #include "common/error.h"
 #include "model/treebuilder.h"

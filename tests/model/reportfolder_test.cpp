@@ -1,7 +1,7 @@
 // Which folders a new report may replace (only a marked report of this program, or an empty folder),
 // and the check that the table is the file it was when the report began.
 #include "common/error.h"
-#include "model/reportfolder.h"
+#include "model/report/reportfolder.h"
 #include "support/testsupport.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The CREATE TABLE statements of TRANSIT.DBF and AVERAGE.DBF and the check that keeps values that do
 // not fit their columns out of the tables.
-#include "model/resulttables.h"
+#include "model/statistics/resulttables.h"
 
 #include "common/error.h"
 

@@ -1,5 +1,5 @@
 // The statistics run against small tables written with shapelib, its two tables read back with dbfdump.
-#include "model/statisticsrun.h"
+#include "model/statistics/statisticsrun.h"
 
 #include "common/error.h"
 #include "common/messagesink.h"

@@ -1,6 +1,6 @@
 // The survey opened again in place: the window keeps its queries on the survey's connection and opens
 // one table after another.
-#include "model/survey.h"
+#include "model/survey/survey.h"
 
 #include "common/error.h"
 #include "model/fixturetable.h"

@@ -1,6 +1,6 @@
 // Transition records: which pairs of survey years make records, in which order, what is counted and
 // what the finished matrices hold.
-#include "model/transitlist.h"
+#include "model/transitions/transitlist.h"
 
 #include "model/treebuilder.h"
 

@@ -1,6 +1,6 @@
 // Standard errors and Wilson intervals of the transition cells, and the homogeneity test of the
 // periods, on transition records counted from hand-made trees.
-#include "model/transituncertainty.h"
+#include "model/transitions/transituncertainty.h"
 
 #include "common/error.h"
 #include "model/treebuilder.h"

@@ -2,7 +2,7 @@
 // where a tree was not observed.
 #pragma once
 
-#include "model/treevalues.h"
+#include "model/survey/treevalues.h"
 
 #include <initializer_list>
 #include <optional>

@@ -1,6 +1,6 @@
 // The texts of the "Transit matrix" page on a matrix's uncertainty, and the check that a stored
 // matrix is the one counted from the trees.
-#include "model/uncertaintytext.h"
+#include "model/transitions/uncertaintytext.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Yearly statistics of a plot and species: which years have statistics, averages, spread, dead share
 // and class counts.
-#include "model/yearstatistics.h"
+#include "model/statistics/yearstatistics.h"
 
 #include "model/treebuilder.h"
 
