@@ -15,6 +15,7 @@
 #include "data/sidefiles.h"
 #include "data/tableinfo.h"
 #include "model/pictures/modelpictures.h"
+#include "model/transitions/modelsettings.h"
 #include "stats/statistics.h"
 
 #include <QButtonGroup>

@@ -9,6 +9,7 @@
 #include "data/treeselection.h"
 
 #include "model/transitions/transituncertainty.h"
+#include "stats/distributions.h"
 
 #include <filesystem>
 
@@ -46,9 +47,9 @@ double levelOption(const Options &options)
             throw common::ConvertError("--level: " + std::string(e.what()));
         }
     }
-    if (!(level > 0 && level < 1)) throw common::Error("--level must be more than 0 and less than 1");
+    stats::RequireLevel(level, "--level");
     // A level whose quantile cannot be computed is refused here, in plain words.
-    model::WilsonZ(level);
+    stats::IntervalZ(level);
     return level;
 }
 

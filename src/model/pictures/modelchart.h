@@ -5,7 +5,7 @@
 
 #include "common/graphsettings.h"
 #include "model/statistics/yearstatistics.h"
-#include "model/survey/modelsettings.h"
+#include "model/transitions/modelsettings.h"
 #include "model/transitions/transitlist.h"
 
 #include <optional>
@@ -49,9 +49,6 @@ struct ChartLine
     // A model line's uncertainty band, one range per point, when the settings ask for one; else empty.
     std::vector<BandRange> band;
 };
-
-// Model steps per transition record.
-inline constexpr int kModelSteps = 10;
 
 // The chart's lines in drawing order: the model lines of the records from the last to the first,
 // each followed by its untitled "model1" continuation when the curve switches (the continuation

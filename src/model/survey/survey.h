@@ -6,7 +6,7 @@
 
 #include "data/database.h"
 #include "data/suggest.h"
-#include "model/statistics/statisticsrun.h"
+#include "model/survey/tablesetup.h"
 
 #include <filesystem>
 #include <functional>
