@@ -156,10 +156,9 @@ void StatPage::enter()
         return;
     }
     if (!m_host.CheckSelection()) return;
-    // The plot and species go in as parameters, so that a plot such as O'Hara stays one value.
-    m_state.QueryAverage.setSql(data::resultRowsSql(model::kAverageTable));
-    m_state.QueryAverage.setParam("Plot", m_host.selectedPlot());
-    m_state.QueryAverage.setParam("Species", m_host.selectedSpecies());
+    // Quotes in a name are doubled, so that a plot such as O'Hara stays one literal.
+    m_state.QueryAverage.setSql(
+        data::resultRowsSql(model::kAverageTable, m_host.selectedPlot(), m_host.selectedSpecies()));
     m_state.QueryAverage.open();
 
     const auto columns = m_state.QueryAverage.fieldNames();

@@ -92,4 +92,11 @@ std::vector<std::string> resultRowsSql(const std::string &table)
     return {"SELECT * FROM " + tableName(table), "WHERE ((ID_PLOT = :Plot) and (ID_SPECIES = :Species))"};
 }
 
+std::vector<std::string> resultRowsSql(const std::string &table, const std::string &plot,
+                                       const std::string &species)
+{
+    return {"SELECT * FROM " + tableName(table),
+            "WHERE ((ID_PLOT=" + quoteLiteral(plot) + ") and (ID_SPECIES=" + quoteLiteral(species) + "))"};
+}
+
 } // namespace data

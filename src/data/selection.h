@@ -65,7 +65,9 @@ std::vector<std::string> pairCountSql(const std::string &table, const FieldRoles
 std::vector<std::string> allRowsSql(const std::string &table);
 
 // The rows of one plot and species in a result table of the statistics run, parameters Plot and
-// Species.
+// Species; or with the plot and species given as literals.
 std::vector<std::string> resultRowsSql(const std::string &table);
+std::vector<std::string> resultRowsSql(const std::string &table, const std::string &plot,
+                                       const std::string &species);
 
 } // namespace data
