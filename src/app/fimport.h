@@ -64,8 +64,9 @@ private:
     // import throws (a bad expression, headers that differ), the grid emptied.
     void BtnPreviewClick();
     // Asks for the table's name (the save dialog asks before a table is replaced), imports under a
-    // progress window, shows the summary and closes with OK. A cancel of the save dialog or of the
-    // run keeps the dialog open; so does a fault, which is thrown.
+    // progress window, shows the summary, keeps the mapping for the files' folder (a mapping that
+    // cannot be kept is told; the table stands) and closes with OK. A cancel of the save dialog or of
+    // the run keeps the dialog open; so does a fault, which is thrown.
     void BtnImportClick();
 
     QPushButton *BtnFiles;

@@ -324,6 +324,28 @@ TEST_F(ImportTest, ExplainsItsFieldsAndTakesColumnNames)
     EXPECT_EQ(grid->height(), before);
 }
 
+// Tab walks the dialog in one round: the files, the columns, the fields column by column, the
+// preview and the buttons.
+TEST_F(ImportTest, TabWalksTheDialogInItsOrder)
+{
+    app::TFormImport f(dialogs, q(csvDir));
+    f.show();
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    QWidget *first = apptest::control<QPushButton>(&f, "BtnFiles");
+    first->setFocus(Qt::TabFocusReason);
+    QStringList met;
+    for (int step = 0; step < 40; ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        if (QApplication::focusWidget() == first) break;
+        met << QApplication::focusWidget()->objectName();
+    }
+    EXPECT_EQ(met, (QStringList{"ListFiles", "ListColumns", "EditPlot", "EditTree", "EditSpecies", "EditYear",
+                                "EditDbh", "EditHeight", "EditEncoding", "EditMissing", "EditValue",
+                                "EditWhere", "CBDuplicates", "BtnPreview", "GridPreview", "ScrollPreview",
+                                "BtnImport", "BtnCancel"}));
+}
+
 // The last mapping imported from a folder fills the fields the next time files of that folder are
 // chosen (what the user typed first stays); files of another folder get the column names' suggestion.
 TEST_F(ImportTest, RemembersTheLastMappingOfEachFolder)
