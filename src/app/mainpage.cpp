@@ -63,6 +63,7 @@ MainPage::MainPage(WindowState &state, Dialogs &dialogs, QWidget *parent)
     connectGuarded(this, m_dialogs, BtnSuggest, &QPushButton::clicked, &MainPage::BtnSuggestClick);
     connectGuarded(this, m_dialogs, BtnConditions, &QPushButton::clicked, &MainPage::BtnConditionsClick);
     connectGuarded(this, m_dialogs, EditPrcTree, &QLineEdit::textChanged, &MainPage::EditPrcTreeChange);
+    connect(BtnOpen, &QPushButton::clicked, this, &MainPage::openClicked);
     connect(BtnImport, &QPushButton::clicked, this, &MainPage::importClicked);
     connect(BtnClose, &QPushButton::clicked, this, &MainPage::closeClicked);
     connect(BtnGraphLines, &QToolButton::clicked, this, &MainPage::graphLinesClicked);
@@ -81,7 +82,7 @@ void MainPage::setTabChain()
     // Tab walks the page column by column, top to bottom; the grid's cells are walked with the arrow
     // keys, so that Tab leaves the grid instead of going round its cells for ever.
     GridFields->setTabKeyNavigation(false);
-    QList<QWidget *> chain{CB_SpecFields, GridFields, BtnSuggest, BtnSetOK, BtnImport};
+    QList<QWidget *> chain{CB_SpecFields, GridFields, BtnSuggest, BtnSetOK, BtnOpen, BtnImport};
     chain += m_selection->tabChain();
     chain += {m_valtypButtons->button(0), m_valtypButtons->button(1), EditPrcTree, BtnConditions};
     chain += {BtnCreateModelsAll, BtnGraphLines, BtnHelp, BtnInfo, BtnStat, BtnReport, BtnClose};
@@ -125,6 +126,8 @@ QLayout *MainPage::createFieldsColumn()
     BtnSetOK->setDefault(true);
     BtnSuggest = named<QPushButton>("BtnSuggest", "Suggest");
     LabelCodePage = named<QLabel>("LabelCodePage", "Code page: -");
+    BtnOpen = named<QPushButton>("BtnOpen", "&Open table...");
+    BtnOpen->setToolTip("Open another table, or CSV files to import, in place of this one");
     BtnImport = named<QPushButton>("BtnImport", "Import table...");
     auto *column = new QVBoxLayout;
     column->addWidget(Label1);
@@ -135,7 +138,10 @@ QLayout *MainPage::createFieldsColumn()
     buttons->addWidget(BtnSuggest);
     buttons->addWidget(BtnSetOK);
     column->addLayout(buttons);
-    column->addWidget(BtnImport);
+    auto *tables = new QHBoxLayout;
+    tables->addWidget(BtnOpen);
+    tables->addWidget(BtnImport);
+    column->addLayout(tables);
     return column;
 }
 

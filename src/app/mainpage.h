@@ -80,6 +80,7 @@ signals:
     void helpClicked();
     void infoClicked();
     void closeClicked();
+    void openClicked();
     void importClicked();
 
 protected:
@@ -116,6 +117,7 @@ private:
     QComboBox *CB_SpecFields;
     QPushButton *BtnSetOK;
     QPushButton *BtnSuggest;
+    QPushButton *BtnOpen;
     QPushButton *BtnImport;
     // Under the field grid: the code page the table's text is read in; its tooltip says why.
     QLabel *LabelCodePage;

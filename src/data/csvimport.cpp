@@ -255,17 +255,17 @@ std::string knownEncoding(const std::string &asked)
 // and height may be left out.
 std::vector<std::string> checkedExpressions(const ImportSettings &s, const CsvStage &stage)
 {
-    const std::pair<const char *, const std::string *> roles[] = {
-        {"plot expression", &s.plot},    {"tree expression", &s.tree},   {"species expression", &s.species},
-        {"year expression", &s.year},    {"value expression", &s.value}, {"DBH expression", &s.dbh},
-        {"height expression", &s.height}};
+    const ImportFieldNames &n = s.names;
+    const std::pair<const std::string &, const std::string *> roles[] = {
+        {n.plot, &s.plot},   {n.tree, &s.tree}, {n.species, &s.species}, {n.year, &s.year},
+        {n.value, &s.value}, {n.dbh, &s.dbh},   {n.height, &s.height}};
     std::vector<std::string> expressions;
     for (const auto &[what, expression] : roles) {
         const bool optional = expression == &s.dbh || expression == &s.height;
         if (!(optional && expression->empty())) stage.check(what, *expression, false);
         expressions.push_back(*expression);
     }
-    if (!s.condition.empty()) stage.check("condition", s.condition, true);
+    if (!s.condition.empty()) stage.check(n.condition, s.condition, true);
     return expressions;
 }
 

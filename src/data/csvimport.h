@@ -31,6 +31,15 @@ enum class Duplicates {
     Last,   // the row that comes last
 };
 
+// How messages name the fields of the expressions ("The value expression is empty"): the command
+// line's words unless the caller names them as its own fields are labelled.
+struct ImportFieldNames
+{
+    std::string plot = "plot expression", tree = "tree expression", species = "species expression",
+                year = "year expression", value = "value expression", dbh = "DBH expression",
+                height = "height expression", condition = "condition";
+};
+
 struct ImportSettings
 {
     std::vector<std::filesystem::path> files; // CSV files, read in this order
@@ -42,6 +51,7 @@ struct ImportSettings
     std::string encoding = kDefaultCodePage; // the code page of files that are not UTF-8; not blank
     std::string missing = "NA";              // the text of a missing value
     bool replace = false;                    // an existing table may be replaced
+    ImportFieldNames names;                  // the fields as messages name them
 };
 
 struct ImportedFile

@@ -153,7 +153,38 @@ std::vector<std::string> cells(const char *heading, const std::vector<ColumnSetu
     return out;
 }
 
+// The role whose names the last word of a long CSV name is, a unit after it left out
+// (last_main_census_dbh, DBH_cm, tree_height_m): the rank of that word in the role's list, or -1.
+// The single letter H is too common a word to be read as a height.
+int lastWordRank(const RoleNames &role, std::string_view name)
+{
+    std::vector<std::string> words;
+    std::string word;
+    for (const char c : std::string(name) + " ") {
+        if (c == '_' || c == '-' || c == '.' || c == ' ') {
+            if (!word.empty()) words.push_back(key(word));
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    while (words.size() > 1 && (words.back() == "CM" || words.back() == "MM" || words.back() == "M"))
+        words.pop_back();
+    if (words.empty() || words.back() == "H") return -1;
+    return rank(role, words.back());
+}
+
 } // namespace
+
+std::string columnExpression(const std::string &name)
+{
+    const bool plain =
+        !name.empty() && !(name[0] >= '0' && name[0] <= '9') &&
+        std::all_of(name.begin(), name.end(), [](char c) {
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+        });
+    return plain ? name : quoteIdentifier(name);
+}
 
 std::vector<ColumnSetup> suggestColumnSetup(const std::vector<SuggestColumn> &columns)
 {
@@ -170,30 +201,37 @@ ImportSuggestion suggestImportExpressions(const std::vector<std::string> &header
     std::vector<SuggestColumn> columns;
     for (const std::string &name : header)
         columns.push_back({name, true});
-    auto expression = [](const std::string &name) {
-        const bool plain =
-            !name.empty() && !(name[0] >= '0' && name[0] <= '9') &&
-            std::all_of(name.begin(), name.end(), [](char c) {
-                return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-            });
-        return plain ? name : quoteIdentifier(name);
-    };
     ImportSuggestion suggestion;
     const std::pair<const char *, std::string *> roles[] = {{kRoleNames[0], &suggestion.plot},
                                                             {kRoleNames[1], &suggestion.tree},
                                                             {kRoleNames[2], &suggestion.species},
                                                             {kRoleNames[3], &suggestion.dbh},
                                                             {kRoleNames[4], &suggestion.height}};
-    for (const ColumnSetup &column : suggestColumnSetup(columns))
+    const std::vector<ColumnSetup> setup = suggestColumnSetup(columns);
+    for (const ColumnSetup &column : setup)
         for (const auto &[role, target] : roles)
-            if (column.role == role) *target = expression(column.column);
+            if (column.role == role) *target = columnExpression(column.column);
+    // DBH and height without a name of their own come from a longer name that ends in one, of the
+    // columns no role took: the best word, then the leftmost.
+    for (const auto &[role, target] :
+         {std::pair{&roleNames()[3], &suggestion.dbh}, {&roleNames()[4], &suggestion.height}}) {
+        if (!target->empty()) continue;
+        int best = -1;
+        for (std::size_t k = 0; k < header.size(); ++k) {
+            const int r = setup[k].role.empty() ? lastWordRank(*role, header[k]) : -1;
+            if (r >= 0 && (best < 0 || r < best)) {
+                best = r;
+                *target = columnExpression(header[k]);
+            }
+        }
+    }
     const RoleNames year{"", false, {"YEAR", "SURVEYYEAR", "CENSUSYEAR", "ROK"}};
     int best = -1;
     for (const std::string &name : header) {
         const int r = rank(year, key(name));
         if (r >= 0 && (best < 0 || r < best)) {
             best = r;
-            suggestion.year = expression(name);
+            suggestion.year = columnExpression(name);
         }
     }
     return suggestion;

@@ -52,14 +52,20 @@ std::vector<std::string> roleCells(const std::vector<ColumnSetup> &setup);
 // The role expressions of an import (csvimport.h) that the column names of long CSV files suggest:
 // the column of each role as suggestColumnSetup finds it, every column taken as numeric (a CSV field
 // is text that may hold a number), and the survey year's column by the names YEAR, SURVEYYEAR,
-// CENSUSYEAR and ROK, compared as the role names are. A name that is not a plain SQL name (letters,
-// digits and "_", not starting with a digit) comes as a quoted identifier; a role no column fits is
-// empty. The value, the condition and any arithmetic are the user's.
+// CENSUSYEAR and ROK, compared as the role names are. DBH and height that no column is named for are
+// taken from a column whose name ends in one of their names, words parted by "_", "-", "." or blanks
+// and a unit (CM, MM, M) after it left out: last_main_census_dbh, dbh_cm, tree_height_m (but never the
+// word H). Each name comes as columnExpression gives it; a role no column fits is empty. The value,
+// the condition and any arithmetic are the user's.
 struct ImportSuggestion
 {
     std::string plot, tree, species, year, dbh, height;
     bool operator==(const ImportSuggestion &) const = default;
 };
 ImportSuggestion suggestImportExpressions(const std::vector<std::string> &header);
+
+// A column of the CSV files in an import expression: the name itself when it is a plain SQL name
+// (letters, digits and "_", not starting with a digit), else a quoted identifier ("Plot ID").
+std::string columnExpression(const std::string &name);
 
 } // namespace data

@@ -88,9 +88,15 @@ TEST(SuggestImportExpressions, ReadsRolesAndTheYearFromCsvNames)
         data::ImportSuggestion suggestion; // plot, tree, species, year, dbh, height
     };
     const Case cases[] = {
-        // The census files: no DBH by name, the survey year by its own name.
-        {{"survey_year", "tag", "StemTag", "sp", "genus", "species", "quadrat", "last_main_census_dbh"},
-         {"quadrat", "tag", "sp", "survey_year", "", ""}},
+        // The census files: DBH by the last word of its name (not dbh_if_dead, whose last word is
+        // another), the survey year by its own name.
+        {{"survey_year", "tag", "StemTag", "sp", "genus", "species", "quadrat", "dbh_if_dead",
+          "last_main_census_dbh"},
+         {"quadrat", "tag", "sp", "survey_year", "last_main_census_dbh", ""}},
+        // A unit after the word is left out; a name of its own beats a longer one; the word H is none.
+        {{"DBH_cm", "tree_height_m", "crown_h"}, {"", "", "", "", "DBH_cm", "tree_height_m"}},
+        {{"stem_diameter", "dbh", "Total Height", "height_class", "HT"}, {"", "", "", "", "dbh", "HT"}},
+        {{"crown_h", "h_m"}, {}},
         // Every CSV field is text, so DBH and height are found by name alone; names that are no plain
         // SQL names come quoted; YEAR beats ROK.
         {{"Plot ID", "strom", "Dřevina", "rok", "Year", "d.b.h", "ht", "1st"},
