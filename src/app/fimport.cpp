@@ -8,7 +8,7 @@
 #include "common/messagesink.h"
 #include "data/codepage.h"
 #include "data/csvreader.h"
-#include "data/suggest.h"
+#include "model/import/suggest.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -31,8 +31,6 @@ namespace {
 
 const char *const kCsvFilter = "CSV file (*.csv);;all files (*)";
 const char *const kTableFilter = "DBF table (*.dbf);;all files (*)";
-// The modes of data::Duplicates in its order, as "fenoris-cli import --duplicates" names them.
-const char *const kDuplicates[] = {"refuse", "agree", "first", "last"};
 
 std::filesystem::path pathOf(const QString &file)
 {
@@ -164,10 +162,10 @@ QLayout *TFormImport::createSettingsGrid()
     EditEncoding = edit("EditEncoding", LabelEncoding, "LabelEncoding", "Code page of files not in UTF-8");
     EditEncoding->setText("Windows-1250");
     EditMissing = edit("EditMissing", LabelMissing, "LabelMissing", "Missing value text");
-    EditMissing->setText(QString::fromStdString(data::ImportSettings{}.missing));
+    EditMissing->setText(QString::fromStdString(model::ImportSettings{}.missing));
     LabelDuplicates = named<QLabel>("LabelDuplicates", "Repeats of a tree in a survey");
     CBDuplicates = named<QComboBox>("CBDuplicates");
-    for (const char *mode : kDuplicates)
+    for (const char *mode : model::kDuplicatesNames)
         CBDuplicates->addItem(mode);
     nameAfter(CBDuplicates, LabelDuplicates);
 
@@ -215,7 +213,7 @@ void TFormImport::BtnFilesClick()
     ListColumns->clear();
     for (const std::string &column : reader.header())
         ListColumns->addItem(QString::fromStdString(column));
-    const data::ImportSuggestion suggestion = data::suggestImportExpressions(reader.header());
+    const model::ImportSuggestion suggestion = model::suggestImportExpressions(reader.header());
     const std::pair<QLineEdit *, const std::string *> roles[] = {
         {EditPlot, &suggestion.plot}, {EditTree, &suggestion.tree}, {EditSpecies, &suggestion.species},
         {EditYear, &suggestion.year}, {EditDbh, &suggestion.dbh},   {EditHeight, &suggestion.height}};
@@ -223,9 +221,9 @@ void TFormImport::BtnFilesClick()
         if (edit->text().trimmed().isEmpty()) edit->setText(QString::fromStdString(*expression));
 }
 
-data::ImportSettings TFormImport::settings() const
+model::ImportSettings TFormImport::settings() const
 {
-    data::ImportSettings s;
+    model::ImportSettings s;
     for (const QString &file : m_files)
         s.files.push_back(pathOf(file));
     s.table = pathOf(m_table);
@@ -237,7 +235,7 @@ data::ImportSettings TFormImport::settings() const
     s.dbh = textOf(EditDbh);
     s.height = textOf(EditHeight);
     s.condition = textOf(EditWhere);
-    s.duplicates = static_cast<data::Duplicates>(CBDuplicates->currentIndex());
+    s.duplicates = static_cast<model::Duplicates>(CBDuplicates->currentIndex());
     s.encoding = textOf(EditEncoding);
     // The missing-value text is compared with the fields as they stand: spaces count.
     s.missing = EditMissing->text().toStdString();
@@ -251,15 +249,15 @@ void TFormImport::BtnPreviewClick()
     GridPreview->setColumnCount(0);
     LabelPreview->clear();
     common::RecordingSink warnings;
-    data::ImportPreview preview;
+    model::ImportPreview preview;
     {
         const auto progress = m_dialogs.progress("Import preview", "File");
-        preview = data::previewCsv(settings(), warnings, kPreviewRows, progress.get());
+        preview = model::previewCsv(settings(), warnings, kPreviewRows, progress.get());
     }
     if (!preview.summary.cancelled) showPreview(preview, texts(warnings));
 }
 
-void TFormImport::showPreview(const data::ImportPreview &preview, const std::vector<std::string> &warnings)
+void TFormImport::showPreview(const model::ImportPreview &preview, const std::vector<std::string> &warnings)
 {
     GridPreview->setColumnCount(static_cast<int>(preview.columns.size()));
     GridPreview->setRowCount(static_cast<int>(preview.rows.size()));
@@ -276,7 +274,7 @@ void TFormImport::showPreview(const data::ImportPreview &preview, const std::vec
         }
     }
     GridPreview->resizeColumnsToContents();
-    auto summary = data::describeImport(preview.summary);
+    auto summary = model::describeImport(preview.summary);
     summary.push_back(speciesLine(preview.summary.species));
     LabelPreview->setText(lines(warnings, summary));
 }
@@ -286,22 +284,22 @@ void TFormImport::BtnImportClick()
     if (m_files.isEmpty()) throw common::Error("Choose the CSV files to import first.");
     const auto chosen = m_dialogs.saveFile("Import table", kTableFilter, 0, m_startDir, "dbf");
     if (!chosen) return;
-    data::ImportSettings s = settings();
+    model::ImportSettings s = settings();
     s.table = pathOf(chosen->path);
     // The save dialog has asked before an existing table is replaced.
     std::error_code ec;
     s.replace = std::filesystem::exists(s.table, ec);
     common::RecordingSink warnings;
-    data::ImportSummary summary;
+    model::ImportSummary summary;
     {
         const auto progress = m_dialogs.progress("Import", "File");
-        summary = data::importCsv(s, warnings, progress.get());
+        summary = model::importCsv(s, warnings, progress.get());
     }
     if (summary.cancelled) {
         m_dialogs.information("The import was cancelled: nothing was written.");
         return;
     }
-    m_dialogs.information(lines(texts(warnings), data::describeImport(summary)));
+    m_dialogs.information(lines(texts(warnings), model::describeImport(summary)));
     m_table = chosen->path;
     accept();
 }

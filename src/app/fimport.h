@@ -1,10 +1,10 @@
-// "Import table": long CSV files of tree observations made into a data table (data::importCsv) from
+// "Import table": long CSV files of tree observations made into a data table (model::importCsv) from
 // the window, with the settings of "fenoris-cli import" as fields: the roles the column names suggest
 // filled in, a preview of the first rows, the table name asked for, the summary shown. The dialog
 // lives for one import; a fault keeps it open with everything typed in it.
 #pragma once
 
-#include "data/csvimport.h"
+#include "model/import/csvimport.h"
 
 #include <QDialog>
 #include <QString>
@@ -31,7 +31,7 @@ public:
     TFormImport(Dialogs &dialogs, QString startDir, QWidget *parent = nullptr);
 
     // The settings as the fields give them; files and table as chosen.
-    data::ImportSettings settings() const;
+    model::ImportSettings settings() const;
     // The table written, once the dialog closed with OK.
     QString table() const { return m_table; }
 
@@ -39,11 +39,11 @@ public:
 
 private:
     // Asks for the CSV files, lists them and the first one's columns, and fills the role fields that
-    // are still empty with the expressions the column names suggest (data::suggestImportExpressions).
+    // are still empty with the expressions the column names suggest (model::suggestImportExpressions).
     // Nothing changes when the user cancels. Throws common::Error when the first file's header cannot
     // be read.
     void BtnFilesClick();
-    // Fills GridPreview with the first kPreviewRows rows of the table (data::previewCsv) and
+    // Fills GridPreview with the first kPreviewRows rows of the table (model::previewCsv) and
     // LabelPreview with what the import would say of it, under a progress window. Throws what the
     // import throws (a bad expression, headers that differ), the grid emptied.
     void BtnPreviewClick();
@@ -86,7 +86,7 @@ private:
 
     QLayout *createFilesRow();
     QLayout *createSettingsGrid();
-    void showPreview(const data::ImportPreview &preview, const std::vector<std::string> &warnings);
+    void showPreview(const model::ImportPreview &preview, const std::vector<std::string> &warnings);
 
     Dialogs &m_dialogs;
     QString m_startDir;

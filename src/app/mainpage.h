@@ -56,7 +56,7 @@ public:
     // DataError when a side file cannot be written; Set OK stays enabled in each case.
     void BtnSetOKClick();
     // Fills "Defoliations" and "Specials" with the years and roles the column names suggest
-    // (data::suggestColumnSetup), replacing what the grid showed, and gives the roles to their
+    // (model::suggestColumnSetup), replacing what the grid showed, and gives the roles to their
     // columns; nothing is stored until Set OK. Throws common::DataError when the table cannot be read.
     void BtnSuggestClick();
     // Double-click on the field grid: in the "Specials" column the current cell takes the role chosen

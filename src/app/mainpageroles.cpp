@@ -5,9 +5,8 @@
 #include "app/plotselection.h"
 #include "data/fieldgrid.h"
 #include "data/sidefiles.h"
-#include "data/suggest.h"
-#include "data/tableinfo.h"
 #include "data/treeselection.h"
+#include "model/import/suggest.h"
 #include "model/survey/runinputs.h"
 #include "model/survey/survey.h"
 
@@ -73,11 +72,8 @@ void MainPage::BtnSetOKClick()
             column.role = role;
         setup.push_back(column);
     }
-    std::vector<data::SuggestColumn> columns;
-    for (const data::DbfField &field :
-         data::describeTable(m_state.Survey.connection(), m_state.tableFile()).fields)
-        columns.push_back({field.name, field.isNumeric()});
-    model::CheckColumnSetup(setup, columns, false);
+    model::CheckColumnSetup(setup, model::suggestColumns(m_state.Survey.connection(), m_state.tableFile()),
+                            false);
 
     m_selection->clear();
     model::RequireRole(m_state.fieldRoles().plot, "PlotNames");
@@ -86,8 +82,8 @@ void MainPage::BtnSetOKClick()
     // Both side files as one, while no other program writes the table or them.
     const data::TableLock lock(std::filesystem::path(m_state.dataDir()), m_state.tableFile(), "window");
     data::writeSideFiles(
-        sideFileTarget(data::yearsSideFile(m_state.dataDir(), m_state.tableFile())), gridColumn(1),
-        sideFileTarget(data::rolesSideFile(m_state.dataDir(), m_state.tableFile())), roleTexts);
+        {{sideFileTarget(data::yearsSideFile(m_state.dataDir(), m_state.tableFile())), gridColumn(1)},
+         {sideFileTarget(data::rolesSideFile(m_state.dataDir(), m_state.tableFile())), roleTexts}});
     rememberSetup();
     // The years and roles stay fixed for the rest of the run.
     BtnSetOK->setEnabled(false);
@@ -97,11 +93,8 @@ void MainPage::BtnSetOKClick()
 void MainPage::BtnSuggestClick()
 {
     // The grid's rows are the table's columns in the table's order.
-    std::vector<data::SuggestColumn> columns;
-    for (const data::DbfField &field :
-         data::describeTable(m_state.Survey.connection(), m_state.tableFile()).fields)
-        columns.push_back({field.name, field.isNumeric()});
-    const auto setup = data::suggestColumnSetup(columns);
+    const auto setup =
+        model::suggestColumnSetup(model::suggestColumns(m_state.Survey.connection(), m_state.tableFile()));
     const auto years = data::yearCells(setup);
     const auto roles = data::roleCells(setup);
     std::vector<std::string> fields;

@@ -8,8 +8,7 @@
 #include "common/numbers.h"
 #include "data/fieldgrid.h"
 #include "data/sidefiles.h"
-#include "data/suggest.h"
-#include "data/tableinfo.h"
+#include "model/import/suggest.h"
 #include "model/survey/survey.h"
 
 #include <algorithm>
@@ -116,10 +115,8 @@ int runSetup(const Args &args, std::ostream &out, std::ostream &err)
             if (std::filesystem::exists(side))
                 throw common::Error("The side file " + side + " exists already; give --force to replace it");
 
-    std::vector<data::SuggestColumn> columns;
-    for (const auto &field : data::describeTable(survey.connection(), tableFile).fields)
-        columns.push_back({field.name, field.isNumeric()});
-    auto setup = data::suggestColumnSetup(columns);
+    const std::vector<model::SuggestColumn> columns = model::suggestColumns(survey.connection(), tableFile);
+    auto setup = model::suggestColumnSetup(columns);
     for (const auto &year : options.values("year"))
         correctYear(setup, year);
     for (const auto &role : options.values("role"))
@@ -133,7 +130,7 @@ int runSetup(const Args &args, std::ostream &out, std::ostream &err)
         return 0;
     }
     const data::TableLock lock(std::filesystem::path(dataDir), tableFile, "setup");
-    data::writeSideFiles(yearsFile, data::yearCells(setup), rolesFile, data::roleCells(setup));
+    data::writeSideFiles({{yearsFile, data::yearCells(setup)}, {rolesFile, data::roleCells(setup)}});
     out << "Written: " << yearsFile << ", " << rolesFile << "\n";
     return 0;
 }

@@ -1,4 +1,4 @@
-// The years and roles side files: names, loading into a grid column, writing.
+// The side files: names, cells, loading into a grid column, writing.
 #include "data/sidefiles.h"
 
 #include "common/asciicase.h"
@@ -18,6 +18,15 @@ const CodePage &sideFileCodePage()
 {
     static const CodePage codePage(kDefaultCodePage);
     return codePage;
+}
+
+std::vector<std::string> cells(const char *heading, const std::vector<ColumnSetup> &setup,
+                               std::string (*cell)(const ColumnSetup &))
+{
+    std::vector<std::string> out{heading};
+    for (const ColumnSetup &column : setup)
+        out.push_back(cell(column));
+    return out;
 }
 
 } // namespace
@@ -41,6 +50,17 @@ std::string yearsSideFile(const std::string &dataDir, const std::string &tableFi
 std::string rolesSideFile(const std::string &dataDir, const std::string &tableFile)
 {
     return sideFileBase(dataDir, tableFile) + "var";
+}
+
+std::vector<std::string> yearCells(const std::vector<ColumnSetup> &setup)
+{
+    return cells("Defoliations", setup,
+                 [](const ColumnSetup &c) { return c.year ? std::to_string(c.year) : std::string("-"); });
+}
+
+std::vector<std::string> roleCells(const std::vector<ColumnSetup> &setup)
+{
+    return cells("Specials", setup, [](const ColumnSetup &c) { return c.role.empty() ? "-" : c.role; });
 }
 
 std::vector<std::string> loadSideFile(const std::string &file, std::size_t cellCount)
@@ -68,16 +88,29 @@ void writeSideFile(const std::string &file, const std::vector<std::string> &cell
     common::writeFileWhole(file, sideFileBytes(cells));
 }
 
-void writeSideFiles(const std::string &yearsFile, const std::vector<std::string> &yearCells,
-                    const std::string &rolesFile, const std::vector<std::string> &roleCells)
+std::vector<std::unique_ptr<common::ReplacingFile>> prepareSideFiles(const std::vector<SideFile> &files)
 {
-    const std::string yearBytes = sideFileBytes(yearCells), roleBytes = sideFileBytes(roleCells);
-    common::removeLeftoverTemporaries(yearsFile);
-    common::removeLeftoverTemporaries(rolesFile);
-    common::ReplacingFile years(yearsFile), roles(rolesFile);
-    years.write(yearBytes);
-    roles.write(roleBytes);
-    common::commitTogether(years, roles);
+    // Every file's bytes first: a cell the code page lacks is refused before anything is created.
+    std::vector<std::string> bytes;
+    for (const SideFile &side : files)
+        bytes.push_back(sideFileBytes(side.cells));
+    std::vector<std::unique_ptr<common::ReplacingFile>> prepared;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        prepared.push_back(std::make_unique<common::ReplacingFile>(files[i].file));
+        prepared.back()->write(bytes[i]);
+    }
+    return prepared;
+}
+
+void writeSideFiles(const std::vector<SideFile> &files)
+{
+    for (const SideFile &side : files)
+        common::removeLeftoverTemporaries(side.file);
+    const auto prepared = prepareSideFiles(files);
+    std::vector<common::ReplacingFile *> together;
+    for (const auto &file : prepared)
+        together.push_back(file.get());
+    common::commitTogether(together);
 }
 
 namespace {

@@ -1,4 +1,5 @@
-// The years and roles side files: names from the table file, loading by position, writing CR LF text.
+// The years and roles side files: names from the table file, loading by position, writing CR LF text,
+// and both committed as one.
 #include "common/error.h"
 #include "data/sidefiles.h"
 #include "support/testsupport.h"
@@ -104,6 +105,36 @@ TEST(SideFiles, FailuresAreFileErrors)
     } catch (const common::FileError &e) {
         EXPECT_NE(std::string(e.what()).find("t.var"), std::string::npos) << e.what();
     }
+}
+
+// The side files of Set OK and setup go in as one: a file that cannot be written leaves the others
+// as they were, and no temporary file stays behind.
+TEST(SideFiles, WriteTogetherReplacesAllOrNone)
+{
+    TempDir dir;
+    const std::string yrs = (dir / "T.yrs").string(), var = (dir / "T.var").string(),
+                      val = (dir / "T.val").string();
+    writeBytes(yrs, "old years");
+    writeBytes(var, "old roles");
+    const std::vector<data::SideFile> files{
+        {yrs, {"Defoliations", "1995"}}, {var, {"Specials", "-"}}, {val, {"Values", "classes"}}};
+
+    std::filesystem::create_directory(val); // in the way of the third file
+    EXPECT_THROW(data::writeSideFiles(files), common::FileError);
+    EXPECT_EQ(readBytes(yrs), "old years");
+    EXPECT_EQ(readBytes(var), "old roles");
+    // A cell the code page lacks is refused before any file is touched.
+    std::filesystem::remove(val);
+    EXPECT_THROW(data::writeSideFiles({{yrs, {"Defoliations"}}, {var, {"Specials", "\xe6\x97\xa5"}}}),
+                 common::DataError);
+    EXPECT_EQ(readBytes(yrs), "old years");
+    EXPECT_EQ(testsupport::namesIn(dir.path()), (std::vector<std::string>{"T.var", "T.yrs"}));
+
+    data::writeSideFiles(files);
+    EXPECT_EQ(readBytes(yrs), "Defoliations\r\n1995\r\n");
+    EXPECT_EQ(readBytes(var), "Specials\r\n-\r\n");
+    EXPECT_EQ(readBytes(val), "Values\r\nclasses\r\n");
+    EXPECT_EQ(testsupport::namesIn(dir.path()), (std::vector<std::string>{"T.val", "T.var", "T.yrs"}));
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // The survey years and roles suggested by column names: which names are read as which role or year,
 // and how a role named by several columns or years by several kinds of column are decided.
-#include "data/suggest.h"
+#include "model/import/suggest.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@ namespace {
 
 // Columns written "NAME" (numeric) or "NAME:C" (character), separated by "|"; the suggestion is
 // written one cell per column: the year, the role or "-".
-std::vector<data::SuggestColumn> columnsOf(const std::string &text)
+std::vector<model::SuggestColumn> columnsOf(const std::string &text)
 {
-    std::vector<data::SuggestColumn> columns;
+    std::vector<model::SuggestColumn> columns;
     std::istringstream in(text);
     for (std::string item; std::getline(in, item, '|');) {
         const bool character = item.ends_with(":C");
@@ -24,7 +24,7 @@ std::vector<data::SuggestColumn> columnsOf(const std::string &text)
 std::string suggestionOf(const std::string &text)
 {
     std::string cells;
-    for (const auto &column : data::suggestColumnSetup(columnsOf(text))) {
+    for (const auto &column : model::suggestColumnSetup(columnsOf(text))) {
         if (!cells.empty()) cells += "|";
         cells += column.year ? std::to_string(column.year) : column.role.empty() ? "-" : column.role;
     }
@@ -73,7 +73,7 @@ TEST(SuggestColumnSetup, ReadsYearsAndRolesFromTheNames)
 
 TEST(SuggestColumnSetup, CellsAreTheGridColumnsHeadingFirst)
 {
-    const auto setup = data::suggestColumnSetup({{"PLOT", false}, {"D95", true}, {"NOTE", false}});
+    const auto setup = model::suggestColumnSetup({{"PLOT", false}, {"D95", true}, {"NOTE", false}});
     EXPECT_EQ(data::yearCells(setup), (std::vector<std::string>{"Defoliations", "-", "1995", "-"}));
     EXPECT_EQ(data::roleCells(setup), (std::vector<std::string>{"Specials", "PlotNames", "-", "-"}));
 }
@@ -85,7 +85,7 @@ TEST(SuggestImportExpressions, ReadsRolesAndTheYearFromCsvNames)
     struct Case
     {
         std::vector<std::string> header;
-        data::ImportSuggestion suggestion; // plot, tree, species, year, dbh, height
+        model::ImportSuggestion suggestion; // plot, tree, species, year, dbh, height
     };
     const Case cases[] = {
         // The census files: no DBH by name, the survey year by its own name.
@@ -98,5 +98,5 @@ TEST(SuggestImportExpressions, ReadsRolesAndTheYearFromCsvNames)
         {{"x", "y"}, {}},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(data::suggestImportExpressions(c.header), c.suggestion) << c.header.front();
+        EXPECT_EQ(model::suggestImportExpressions(c.header), c.suggestion) << c.header.front();
 }

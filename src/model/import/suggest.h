@@ -3,26 +3,24 @@
 // checks them before they are stored.
 #pragma once
 
+#include "data/sidefiles.h"
+
 #include <string>
 #include <vector>
 
 namespace data {
+class Connection;
+}
+
+namespace model {
+
+using data::ColumnSetup;
 
 // A column as the suggestion sees it: its name and whether it holds numbers (dBASE N or F).
 struct SuggestColumn
 {
     std::string name;
     bool numeric = false;
-};
-
-// One row of the field grid: the survey year of the column (0 for none) and its role (one of
-// kRoleNames, empty for none).
-struct ColumnSetup
-{
-    std::string column;
-    int year = 0;
-    std::string role;
-    bool operator==(const ColumnSetup &) const = default;
 };
 
 // One ColumnSetup per column, in the table's order.
@@ -44,10 +42,9 @@ struct ColumnSetup
 // only the largest of those groups gets years, the leftmost of equal ones.
 std::vector<ColumnSetup> suggestColumnSetup(const std::vector<SuggestColumn> &columns);
 
-// The setup as the two grid columns and side files hold it, heading first: "Defoliations" and the
-// years or "-", "Specials" and the roles or "-".
-std::vector<std::string> yearCells(const std::vector<ColumnSetup> &setup);
-std::vector<std::string> roleCells(const std::vector<ColumnSetup> &setup);
+// The columns of the table, in its order, as suggestColumnSetup and CheckColumnSetup take them: each
+// with whether it holds numbers. Throws common::DataError when the table cannot be read.
+std::vector<SuggestColumn> suggestColumns(data::Connection &connection, const std::string &tableFile);
 
 // The role expressions of an import (csvimport.h) that the column names of long CSV files suggest:
 // the column of each role as suggestColumnSetup finds it, every column taken as numeric (a CSV field
@@ -62,4 +59,4 @@ struct ImportSuggestion
 };
 ImportSuggestion suggestImportExpressions(const std::vector<std::string> &header);
 
-} // namespace data
+} // namespace model

@@ -1,9 +1,11 @@
 // Survey years and roles suggested by the column names.
-#include "data/suggest.h"
+#include "model/import/suggest.h"
 
 #include "common/asciicase.h"
+#include "data/database.h"
 #include "data/fieldgrid.h"
 #include "data/sqlnames.h"
+#include "data/tableinfo.h"
 
 #include <algorithm>
 #include <array>
@@ -11,7 +13,7 @@
 #include <map>
 #include <string_view>
 
-namespace data {
+namespace model {
 
 namespace {
 
@@ -25,16 +27,16 @@ struct RoleNames
 const std::array<RoleNames, 5> &roleNames()
 {
     static const std::array<RoleNames, 5> roles = {{
-        {kRoleNames[0],
+        {data::kRoleNames[0],
          false,
          {"PLOT", "PLOTID", "PLOTNAME", "PLOTNO", "PLOTNR", "PLOTCODE", "QUADRAT", "PLOCHA", "CISLOPLOCHY",
           "PL"}},
-        {kRoleNames[1],
+        {data::kRoleNames[1],
          false,
          {"TREE", "TREEID", "TREENO", "TREENR", "TAG", "TAGNO", "STROM", "CISLOSTROMU", "CISLO"}},
-        {kRoleNames[2], false, {"SP", "SPECIES", "SPP", "SPCD", "SPCODE", "DRUH", "DREVINA"}},
-        {kRoleNames[3], true, {"DBH", "D13", "DIAM", "DIAMETER", "PRUMER", "TLOUSTKA"}},
-        {kRoleNames[4], true, {"HEIGHT", "HT", "HGT", "H", "VYSKA"}},
+        {data::kRoleNames[2], false, {"SP", "SPECIES", "SPP", "SPCD", "SPCODE", "DRUH", "DREVINA"}},
+        {data::kRoleNames[3], true, {"DBH", "D13", "DIAM", "DIAMETER", "PRUMER", "TLOUSTKA"}},
+        {data::kRoleNames[4], true, {"HEIGHT", "HT", "HGT", "H", "VYSKA"}},
     }};
     return roles;
 }
@@ -144,15 +146,6 @@ void suggestYears(const std::vector<SuggestColumn> &columns, std::vector<ColumnS
         setup[k].year = year;
 }
 
-std::vector<std::string> cells(const char *heading, const std::vector<ColumnSetup> &setup,
-                               std::string (*cell)(const ColumnSetup &))
-{
-    std::vector<std::string> out{heading};
-    for (const ColumnSetup &column : setup)
-        out.push_back(cell(column));
-    return out;
-}
-
 } // namespace
 
 std::vector<ColumnSetup> suggestColumnSetup(const std::vector<SuggestColumn> &columns)
@@ -163,6 +156,14 @@ std::vector<ColumnSetup> suggestColumnSetup(const std::vector<SuggestColumn> &co
     suggestRoles(columns, setup);
     suggestYears(columns, setup);
     return setup;
+}
+
+std::vector<SuggestColumn> suggestColumns(data::Connection &connection, const std::string &tableFile)
+{
+    std::vector<SuggestColumn> columns;
+    for (const data::DbfField &field : data::describeTable(connection, tableFile).fields)
+        columns.push_back({field.name, field.isNumeric()});
+    return columns;
 }
 
 ImportSuggestion suggestImportExpressions(const std::vector<std::string> &header)
@@ -176,14 +177,14 @@ ImportSuggestion suggestImportExpressions(const std::vector<std::string> &header
             std::all_of(name.begin(), name.end(), [](char c) {
                 return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
             });
-        return plain ? name : quoteIdentifier(name);
+        return plain ? name : data::quoteIdentifier(name);
     };
     ImportSuggestion suggestion;
-    const std::pair<const char *, std::string *> roles[] = {{kRoleNames[0], &suggestion.plot},
-                                                            {kRoleNames[1], &suggestion.tree},
-                                                            {kRoleNames[2], &suggestion.species},
-                                                            {kRoleNames[3], &suggestion.dbh},
-                                                            {kRoleNames[4], &suggestion.height}};
+    const std::pair<const char *, std::string *> roles[] = {{data::kRoleNames[0], &suggestion.plot},
+                                                            {data::kRoleNames[1], &suggestion.tree},
+                                                            {data::kRoleNames[2], &suggestion.species},
+                                                            {data::kRoleNames[3], &suggestion.dbh},
+                                                            {data::kRoleNames[4], &suggestion.height}};
     for (const ColumnSetup &column : suggestColumnSetup(columns))
         for (const auto &[role, target] : roles)
             if (column.role == role) *target = expression(column.column);
@@ -199,15 +200,4 @@ ImportSuggestion suggestImportExpressions(const std::vector<std::string> &header
     return suggestion;
 }
 
-std::vector<std::string> yearCells(const std::vector<ColumnSetup> &setup)
-{
-    return cells("Defoliations", setup,
-                 [](const ColumnSetup &c) { return c.year ? std::to_string(c.year) : std::string("-"); });
-}
-
-std::vector<std::string> roleCells(const std::vector<ColumnSetup> &setup)
-{
-    return cells("Specials", setup, [](const ColumnSetup &c) { return c.role.empty() ? "-" : c.role; });
-}
-
-} // namespace data
+} // namespace model
