@@ -10,6 +10,8 @@
 #include "model/survey/runinputs.h"
 #include "model/survey/survey.h"
 
+#include <QAbstractButton>
+#include <QButtonGroup>
 #include <QComboBox>
 #include <QPushButton>
 #include <QTableWidget>
@@ -79,11 +81,13 @@ void MainPage::BtnSetOKClick()
     model::RequireRole(m_state.fieldRoles().plot, "PlotNames");
     m_selection->fillPlots();
 
-    // Both side files as one, while no other program writes the table or them.
+    // The years, the roles and the value type as one, while no other program writes the table or them.
     const data::TableLock lock(std::filesystem::path(m_state.dataDir()), m_state.tableFile(), "window");
     data::writeSideFiles(
         {{sideFileTarget(data::yearsSideFile(m_state.dataDir(), m_state.tableFile())), gridColumn(1)},
-         {sideFileTarget(data::rolesSideFile(m_state.dataDir(), m_state.tableFile())), roleTexts}});
+         {sideFileTarget(data::rolesSideFile(m_state.dataDir(), m_state.tableFile())), roleTexts},
+         {sideFileTarget(data::valueTypeSideFile(m_state.dataDir(), m_state.tableFile())),
+          data::valueTypeCells(static_cast<data::ValueType>(valueType()))}});
     rememberSetup();
     // The years and roles stay fixed for the rest of the run.
     BtnSetOK->setEnabled(false);
@@ -104,6 +108,8 @@ void MainPage::BtnSuggestClick()
         fields.push_back(gridText(row, 0));
     }
     m_state.setFieldRoles(data::rolesFromCells(fields, gridColumn(2)));
+    if (const auto type = model::suggestValueType(m_state.Survey.connection(), m_state.tableFile(), setup))
+        m_valtypButtons->button(static_cast<int>(*type))->setChecked(true);
 }
 
 std::vector<std::string> MainPage::gridColumn(int column) const

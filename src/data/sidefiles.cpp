@@ -29,6 +29,18 @@ std::vector<std::string> cells(const char *heading, const std::vector<ColumnSetu
     return out;
 }
 
+constexpr const char *kValuesHeading = "Values";
+constexpr std::pair<ValueType, const char *> kValueTypeNames[] = {{ValueType::Percent, "percent"},
+                                                                  {ValueType::DamageClasses, "classes"}};
+
+// The cell without blanks around it, in small letters.
+std::string plainCell(const std::string &cell)
+{
+    const auto first = cell.find_first_not_of(" \t");
+    if (first == std::string::npos) return {};
+    return common::lowerAscii(cell.substr(first, cell.find_last_not_of(" \t") - first + 1));
+}
+
 } // namespace
 
 std::string sideFileBase(const std::string &dataDir, const std::string &tableFile)
@@ -52,6 +64,11 @@ std::string rolesSideFile(const std::string &dataDir, const std::string &tableFi
     return sideFileBase(dataDir, tableFile) + "var";
 }
 
+std::string valueTypeSideFile(const std::string &dataDir, const std::string &tableFile)
+{
+    return sideFileBase(dataDir, tableFile) + "val";
+}
+
 std::vector<std::string> yearCells(const std::vector<ColumnSetup> &setup)
 {
     return cells("Defoliations", setup,
@@ -61,6 +78,26 @@ std::vector<std::string> yearCells(const std::vector<ColumnSetup> &setup)
 std::vector<std::string> roleCells(const std::vector<ColumnSetup> &setup)
 {
     return cells("Specials", setup, [](const ColumnSetup &c) { return c.role.empty() ? "-" : c.role; });
+}
+
+std::vector<std::string> valueTypeCells(ValueType type)
+{
+    for (const auto &[known, name] : kValueTypeNames)
+        if (known == type) return {kValuesHeading, name};
+    throw common::Error("Unknown value type " + std::to_string(static_cast<int>(type)));
+}
+
+std::optional<ValueType> readValueTypeSideFile(const std::string &file)
+{
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) return std::nullopt;
+    // One cell more than the file should have shows one that is too long.
+    const auto cells = loadSideFile(file, 3);
+    if (plainCell(cells[0]) == common::lowerAscii(kValuesHeading) && cells[2].empty())
+        for (const auto &[type, name] : kValueTypeNames)
+            if (plainCell(cells[1]) == name) return type;
+    throw common::DataError("The value type file " + file +
+                            " does not say \"percent\" or \"classes\" under its heading \"Values\"");
 }
 
 std::vector<std::string> loadSideFile(const std::string &file, std::size_t cellCount)

@@ -204,7 +204,8 @@ TEST(CsvImport, FieldsSizedToTheValues)
 }
 
 // Text Windows-1250 lacks makes the table UTF-8 by a .cpg file; a table imported over it with text
-// Windows-1250 has gets a .cpg that says so, not the UTF-8 one of the table it replaced.
+// Windows-1250 has gets a .cpg that says so, not the UTF-8 one of the table it replaced, nor the value
+// type kept for that table.
 TEST(CsvImport, TableMarkedInTheCodePageItsTextNeeds)
 {
     TempDir dir;
@@ -218,8 +219,10 @@ TEST(CsvImport, TableMarkedInTheCodePageItsTextNeeds)
 
     settings.files = {dir / "czech.csv"};
     settings.replace = true;
+    writeBytes(dir / "T.val", "Values\r\nclasses\r\n");
     EXPECT_EQ(model::importCsv(settings, sink).codePage, "CP1250");
     EXPECT_EQ(readBytes(dir / "T.cpg"), "1250");
+    EXPECT_FALSE(std::filesystem::exists(dir / "T.val"));
     EXPECT_EQ(data::DbfFile(dir / "T.dbf").recordBytes(0).substr(1, 4), "\x8E\xEF\xE1r");
     EXPECT_EQ(rows(dir.path(), "PLOT"), "\xC5\xBD\xC4\x8F\xC3\xA1r\n");
 }

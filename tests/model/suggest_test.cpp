@@ -1,6 +1,11 @@
 // The survey years and roles suggested by column names: which names are read as which role or year,
-// and how a role named by several columns or years by several kinds of column are decided.
+// and how a role named by several columns or years by several kinds of column are decided; the value
+// type suggested by the values of the survey-year columns.
 #include "model/import/suggest.h"
+
+#include "data/database.h"
+#include "fixturetable.h"
+#include "support/testsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -99,4 +104,40 @@ TEST(SuggestImportExpressions, ReadsRolesAndTheYearFromCsvNames)
     };
     for (const auto &c : cases)
         EXPECT_EQ(model::suggestImportExpressions(c.header), c.suggestion) << c.header.front();
+}
+
+// Classes only when every value is one and some value is no step of 5 %; the tree numbers (up to 7
+// here) are no survey-year column and do not count.
+TEST(SuggestValueType, ClassesOnlyWhenEveryValueIsAWholeClass)
+{
+    using Values = std::vector<std::vector<std::optional<int>>>; // per tree: D2001, D2002
+    struct Case
+    {
+        const char *why;
+        Values values;
+        std::optional<data::ValueType> type;
+    };
+    const std::optional<int> blank;
+    const Case cases[] = {
+        {"classes 0 to 5", {{0, 1}, {2, 3}, {4, 5}, {1, blank}}, data::ValueType::DamageClasses},
+        {"one value above 5", {{0, 1}, {2, 3}, {4, 35}}, data::ValueType::Percent},
+        {"per cent in steps of 5", {{0, 5}, {10, 25}, {100, blank}}, data::ValueType::Percent},
+        {"a negative value", {{-1, 1}}, data::ValueType::Percent},
+        {"only 0 and 5 read alike", {{0, 5}, {5, 5}, {0, blank}}, std::nullopt},
+        {"no value at all", {{blank, blank}, {blank, blank}}, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        testsupport::TempDir dir;
+        std::vector<fixture::Tree> trees;
+        for (const auto &values : c.values)
+            trees.push_back({"A1", "SM", values});
+        trees.resize(7, {"A1", "SM", {blank, blank}});
+        fixture::writeTable(dir.path(), "T.dbf", {{"D2001", 2001}, {"D2002", 2002}}, trees);
+        data::Connection connection;
+        connection.setParam("PATH", dir.path().string() + "/");
+        connection.open();
+        const auto setup = model::suggestColumnSetup(model::suggestColumns(connection, "T.dbf"));
+        EXPECT_EQ(model::suggestValueType(connection, "T.dbf", setup), c.type);
+    }
 }

@@ -343,6 +343,9 @@ std::string writeImportTable(const fs::path &table, const ImportTableLayout &lay
         cpgFile->write(fields.utf8 ? "UTF-8" : "1250");
         together.push_back(&*cpgFile);
     }
+    // The value type kept for an older table must not be taken for this one's. It goes before the new
+    // table is put in place: a failure after it costs the old table only that hint, never the reverse.
+    fs::remove(data::valueTypeSideFile(dataDir, tableFile), ec);
     common::commitTogether(together);
     return fields.utf8 ? "UTF-8" : data::kDefaultCodePage;
 }

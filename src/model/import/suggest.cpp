@@ -166,6 +166,32 @@ std::vector<SuggestColumn> suggestColumns(data::Connection &connection, const st
     return columns;
 }
 
+std::optional<data::ValueType> suggestValueType(data::Connection &connection, const std::string &tableFile,
+                                                const std::vector<ColumnSetup> &setup)
+{
+    // Per column: values that are no damage class, and values 1 to 4; blanks count in neither.
+    std::string outside, inner;
+    for (const ColumnSetup &column : setup) {
+        if (column.year == 0) continue;
+        const std::string c = data::columnName(column.column);
+        const std::string whole = c + " = CAST(" + c + " AS INTEGER)";
+        outside += (outside.empty() ? "" : " + ") + std::string("(CASE WHEN ") + c + " IS NULL OR (" + whole +
+                   " AND " + c + " BETWEEN 0 AND 5) THEN 0 ELSE 1 END)";
+        inner += (inner.empty() ? "" : " + ") + std::string("(CASE WHEN ") + whole + " AND " + c +
+                 " BETWEEN 1 AND 4 THEN 1 ELSE 0 END)";
+    }
+    if (outside.empty()) return std::nullopt;
+    data::Query query(connection);
+    query.setSql({"SELECT SUM(" + outside + "), SUM(" + inner + ") FROM " + data::tableName(tableFile)});
+    query.open();
+    const long long notClasses = query.integerOrBlank(0).value_or(0);
+    const long long classes = query.integerOrBlank(1).value_or(0);
+    query.close();
+    if (notClasses > 0) return data::ValueType::Percent;
+    if (classes > 0) return data::ValueType::DamageClasses;
+    return std::nullopt;
+}
+
 ImportSuggestion suggestImportExpressions(const std::vector<std::string> &header)
 {
     std::vector<SuggestColumn> columns;

@@ -3,8 +3,10 @@
 // checks them before they are stored.
 #pragma once
 
+#include "data/selection.h"
 #include "data/sidefiles.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +47,14 @@ std::vector<ColumnSetup> suggestColumnSetup(const std::vector<SuggestColumn> &co
 // The columns of the table, in its order, as suggestColumnSetup and CheckColumnSetup take them: each
 // with whether it holds numbers. Throws common::DataError when the table cannot be read.
 std::vector<SuggestColumn> suggestColumns(data::Connection &connection, const std::string &tableFile);
+
+// The value type the values of the setup's survey-year columns suggest: damage classes when every
+// value is a whole number from 0 to 5 and some value is 1, 2, 3 or 4 (a per-cent table, recorded in
+// steps of 5 %, has none of those); per cent when some value is not a whole number from 0 to 5;
+// nothing when no survey-year column holds a value, or every value is 0 or 5, which both read alike.
+// Throws common::DataError when the table cannot be read.
+std::optional<data::ValueType> suggestValueType(data::Connection &connection, const std::string &tableFile,
+                                                const std::vector<ColumnSetup> &setup);
 
 // The role expressions of an import (csvimport.h) that the column names of long CSV files suggest:
 // the column of each role as suggestColumnSetup finds it, every column taken as numeric (a CSV field
