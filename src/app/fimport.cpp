@@ -9,7 +9,7 @@
 #include "common/messagesink.h"
 #include "data/codepage.h"
 #include "data/csvreader.h"
-#include "data/suggest.h"
+#include "model/import/suggest.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -37,8 +37,6 @@ const char *const kCsvFilter = "CSV file (*.csv);;all files (*)";
 const char *const kTableFilter = "DBF table (*.dbf);;all files (*)";
 // The code page the dialog offers for files that are not UTF-8.
 const char *const kOpenedEncoding = "Windows-1250";
-// The modes of data::Duplicates in its order, as "fenoris-cli import --duplicates" names them.
-const char *const kDuplicates[] = {"refuse", "agree", "first", "last"};
 
 std::filesystem::path pathOf(const QString &file)
 {
@@ -230,10 +228,10 @@ QLayout *TFormImport::createSettingsGrid()
     EditEncoding = edit("EditEncoding", LabelEncoding, "LabelEncoding", "Code page of files not in UTF-8");
     EditEncoding->setText(kOpenedEncoding);
     EditMissing = edit("EditMissing", LabelMissing, "LabelMissing", "Missing value text");
-    EditMissing->setText(QString::fromStdString(data::ImportSettings{}.missing));
+    EditMissing->setText(QString::fromStdString(model::ImportSettings{}.missing));
     LabelDuplicates = named<QLabel>("LabelDuplicates", "Repeats of a tree in a survey");
     CBDuplicates = named<QComboBox>("CBDuplicates");
-    for (const char *mode : kDuplicates)
+    for (const char *mode : model::kDuplicatesNames)
         CBDuplicates->addItem(mode);
     nameAfter(CBDuplicates, LabelDuplicates);
 
@@ -317,7 +315,7 @@ void TFormImport::ListColumnsDblClick()
 {
     const QListWidgetItem *item = ListColumns->currentItem();
     if (!item || !m_target) return;
-    m_target->insert(QString::fromStdString(data::columnExpression(item->text().toStdString())));
+    m_target->insert(QString::fromStdString(model::columnExpression(item->text().toStdString())));
     m_target->setFocus(Qt::OtherFocusReason);
 }
 
@@ -345,7 +343,7 @@ void TFormImport::chooseFiles(const QStringList &files)
     for (const std::string &column : reader.header())
         ListColumns->addItem(QString::fromStdString(column));
 
-    std::optional<data::ImportSettings> remembered;
+    std::optional<model::ImportSettings> remembered;
     if (!m_memoryFile.empty()) {
         try {
             remembered = rememberedImport(loadRememberedImports(m_memoryFile), m_startDir);
@@ -359,8 +357,8 @@ void TFormImport::chooseFiles(const QStringList &files)
         LabelFilled->setText("Filled in as at the last import from this folder");
         return;
     }
-    const data::ImportSuggestion suggestion = data::suggestImportExpressions(reader.header());
-    data::ImportSettings suggested;
+    const model::ImportSuggestion suggestion = model::suggestImportExpressions(reader.header());
+    model::ImportSettings suggested;
     suggested.encoding = kOpenedEncoding;
     suggested.plot = suggestion.plot;
     suggested.tree = suggestion.tree;
@@ -372,10 +370,10 @@ void TFormImport::chooseFiles(const QStringList &files)
     LabelFilled->setText("Filled in from the column names");
 }
 
-void TFormImport::fillUntouched(const data::ImportSettings &mapping)
+void TFormImport::fillUntouched(const model::ImportSettings &mapping)
 {
     // What the user typed stays; so does a setting changed from the one the dialog opened with.
-    const data::ImportSettings opened;
+    const model::ImportSettings opened;
     const std::pair<QLineEdit *, std::pair<const std::string *, std::string>> fields[] = {
         {EditPlot, {&mapping.plot, ""}},
         {EditTree, {&mapping.tree, ""}},
@@ -395,9 +393,9 @@ void TFormImport::fillUntouched(const data::ImportSettings &mapping)
         CBDuplicates->setCurrentIndex(static_cast<int>(mapping.duplicates));
 }
 
-data::ImportSettings TFormImport::settings() const
+model::ImportSettings TFormImport::settings() const
 {
-    data::ImportSettings s;
+    model::ImportSettings s;
     for (const QString &file : m_files)
         s.files.push_back(pathOf(file));
     s.table = pathOf(m_table);
@@ -409,7 +407,7 @@ data::ImportSettings TFormImport::settings() const
     s.dbh = textOf(EditDbh);
     s.height = textOf(EditHeight);
     s.condition = textOf(EditWhere);
-    s.duplicates = static_cast<data::Duplicates>(CBDuplicates->currentIndex());
+    s.duplicates = static_cast<model::Duplicates>(CBDuplicates->currentIndex());
     s.encoding = textOf(EditEncoding);
     // The missing-value text is compared with the fields as they stand: spaces count.
     s.missing = EditMissing->text().toStdString();
@@ -431,15 +429,15 @@ void TFormImport::BtnPreviewClick()
     GridPreview->setColumnCount(0);
     LabelPreview->clear();
     common::RecordingSink warnings;
-    data::ImportPreview preview;
+    model::ImportPreview preview;
     {
         const auto progress = m_dialogs.progress("Import preview", "File");
-        preview = data::previewCsv(settings(), warnings, kPreviewRows, progress.get());
+        preview = model::previewCsv(settings(), warnings, kPreviewRows, progress.get());
     }
     if (!preview.summary.cancelled) showPreview(preview, texts(warnings));
 }
 
-void TFormImport::showPreview(const data::ImportPreview &preview, const std::vector<std::string> &warnings)
+void TFormImport::showPreview(const model::ImportPreview &preview, const std::vector<std::string> &warnings)
 {
     GridPreview->setColumnCount(static_cast<int>(preview.columns.size()));
     GridPreview->setRowCount(static_cast<int>(preview.rows.size()));
@@ -456,7 +454,7 @@ void TFormImport::showPreview(const data::ImportPreview &preview, const std::vec
         }
     }
     GridPreview->resizeColumnsToContents();
-    auto summary = data::describeImport(preview.summary);
+    auto summary = model::describeImport(preview.summary);
     summary.push_back(speciesLine(preview.summary.species));
     LabelPreview->setText(lines(warnings, summary));
 }
@@ -466,22 +464,22 @@ void TFormImport::BtnImportClick()
     if (m_files.isEmpty()) throw common::Error("Choose the CSV files to import first.");
     const auto chosen = m_dialogs.saveFile("Import table", kTableFilter, 0, m_startDir, "dbf");
     if (!chosen) return;
-    data::ImportSettings s = settings();
+    model::ImportSettings s = settings();
     s.table = pathOf(chosen->path);
     // The save dialog has asked before an existing table is replaced.
     std::error_code ec;
     s.replace = std::filesystem::exists(s.table, ec);
     common::RecordingSink warnings;
-    data::ImportSummary summary;
+    model::ImportSummary summary;
     {
         const auto progress = m_dialogs.progress("Import", "File");
-        summary = data::importCsv(s, warnings, progress.get());
+        summary = model::importCsv(s, warnings, progress.get());
     }
     if (summary.cancelled) {
         m_dialogs.information("The import was cancelled: nothing was written.");
         return;
     }
-    m_dialogs.information(lines(texts(warnings), data::describeImport(summary)));
+    m_dialogs.information(lines(texts(warnings), model::describeImport(summary)));
     m_table = chosen->path;
     if (!m_memoryFile.empty()) {
         // The table is written: a mapping that cannot be kept is told, and the import stands.

@@ -1,4 +1,4 @@
-// "Import table": long CSV files of tree observations made into a data table (data::importCsv) from
+// "Import table": long CSV files of tree observations made into a data table (model::importCsv) from
 // the window, with the settings of "fenoris-cli import" as fields: each an SQL expression over the
 // files' columns, explained by a line of help, examples in the empty fields and tooltips; the
 // columns listed, a double-click (or Enter) inserting a name into the field last edited; the fields
@@ -8,7 +8,7 @@
 // everything typed in it, and its messages name the fields as they are labelled.
 #pragma once
 
-#include "data/csvimport.h"
+#include "model/import/csvimport.h"
 
 #include <QDialog>
 #include <QString>
@@ -41,11 +41,11 @@ public:
                 QWidget *parent = nullptr);
 
     // The settings as the fields give them; files and table as chosen.
-    data::ImportSettings settings() const;
+    model::ImportSettings settings() const;
     // Takes the CSV files as if chosen by "CSV files...": lists them and the first one's columns, and
     // fills the fields still as the dialog opened them with the mapping of the last import from the
     // first file's folder, or else the expression fields with those the column names suggest
-    // (data::suggestImportExpressions). A kept mapping that cannot be read is told as a warning and
+    // (model::suggestImportExpressions). A kept mapping that cannot be read is told as a warning and
     // not used. Throws common::Error when the first file's header cannot be read; nothing changes then.
     void chooseFiles(const QStringList &files);
     // The table written, once the dialog closed with OK.
@@ -59,7 +59,7 @@ private:
     // A double-click or Enter on a column: its name (columnExpression) inserted at the cursor of the
     // expression field last edited, and the focus back in that field.
     void ListColumnsDblClick();
-    // Fills GridPreview with the first kPreviewRows rows of the table (data::previewCsv) and
+    // Fills GridPreview with the first kPreviewRows rows of the table (model::previewCsv) and
     // LabelPreview with what the import would say of it, under a progress window. Throws what the
     // import throws (a bad expression, headers that differ), the grid emptied.
     void BtnPreviewClick();
@@ -112,9 +112,9 @@ private:
     // The expression fields with their labels, in the order of the command line's options.
     std::vector<std::pair<QLineEdit *, QLabel *>> expressionFields() const;
     // Fills the fields still as the dialog opened them.
-    void fillUntouched(const data::ImportSettings &mapping);
+    void fillUntouched(const model::ImportSettings &mapping);
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void showPreview(const data::ImportPreview &preview, const std::vector<std::string> &warnings);
+    void showPreview(const model::ImportPreview &preview, const std::vector<std::string> &warnings);
 
     Dialogs &m_dialogs;
     QString m_startDir;

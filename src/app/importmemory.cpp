@@ -24,21 +24,21 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kVersion = 1;
-// The modes of data::Duplicates in its order, as "fenoris-cli import --duplicates" names them.
+// The modes of model::Duplicates in its order, as "fenoris-cli import --duplicates" names them.
 const std::array<const char *, 4> kDuplicates = {"refuse", "agree", "first", "last"};
 
 // The texts of a mapping by their keys in the file.
 struct Field
 {
     const char *key;
-    std::string data::ImportSettings::*member;
+    std::string model::ImportSettings::*member;
 };
 const Field kFields[] = {
-    {"plot", &data::ImportSettings::plot},         {"tree", &data::ImportSettings::tree},
-    {"species", &data::ImportSettings::species},   {"year", &data::ImportSettings::year},
-    {"value", &data::ImportSettings::value},       {"dbh", &data::ImportSettings::dbh},
-    {"height", &data::ImportSettings::height},     {"where", &data::ImportSettings::condition},
-    {"encoding", &data::ImportSettings::encoding}, {"missing", &data::ImportSettings::missing},
+    {"plot", &model::ImportSettings::plot},         {"tree", &model::ImportSettings::tree},
+    {"species", &model::ImportSettings::species},   {"year", &model::ImportSettings::year},
+    {"value", &model::ImportSettings::value},       {"dbh", &model::ImportSettings::dbh},
+    {"height", &model::ImportSettings::height},     {"where", &model::ImportSettings::condition},
+    {"encoding", &model::ImportSettings::encoding}, {"missing", &model::ImportSettings::missing},
 };
 
 bool fitsField(const QString &text)
@@ -77,7 +77,7 @@ RememberedImport entryOf(const QJsonValue &value, qsizetype index)
     const auto mode = std::find(kDuplicates.begin(), kDuplicates.end(), duplicates.toStdString());
     if (mode == kDuplicates.end())
         throw common::DataError("entry " + std::to_string(index + 1) + " has an unknown \"duplicates\"");
-    remembered.settings.duplicates = static_cast<data::Duplicates>(mode - kDuplicates.begin());
+    remembered.settings.duplicates = static_cast<model::Duplicates>(mode - kDuplicates.begin());
     return remembered;
 }
 
@@ -146,7 +146,7 @@ std::vector<RememberedImport> loadRememberedImports(const fs::path &file)
     }
 }
 
-std::optional<data::ImportSettings> rememberedImport(const std::vector<RememberedImport> &imports,
+std::optional<model::ImportSettings> rememberedImport(const std::vector<RememberedImport> &imports,
                                                      const QString &folder)
 {
     for (const RememberedImport &remembered : imports)
@@ -154,7 +154,7 @@ std::optional<data::ImportSettings> rememberedImport(const std::vector<Remembere
     return std::nullopt;
 }
 
-void rememberImport(const fs::path &file, const QString &folder, const data::ImportSettings &settings)
+void rememberImport(const fs::path &file, const QString &folder, const model::ImportSettings &settings)
 {
     RememberedImport newest{folder, settings};
     // Kept only as it would be read back.

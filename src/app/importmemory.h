@@ -30,7 +30,7 @@ struct RememberedImport
 {
     QString folder; // absolute, as QFileInfo::absolutePath gives it
     // The mapping; files, table, replace and names are not kept.
-    data::ImportSettings settings;
+    model::ImportSettings settings;
 };
 
 // The file in the user's configuration folder.
@@ -42,7 +42,7 @@ std::filesystem::path importMemoryPath(const std::filesystem::path &configDir);
 std::vector<RememberedImport> loadRememberedImports(const std::filesystem::path &file);
 
 // The folder's mapping; nothing when the folder has none.
-std::optional<data::ImportSettings> rememberedImport(const std::vector<RememberedImport> &imports,
+std::optional<model::ImportSettings> rememberedImport(const std::vector<RememberedImport> &imports,
                                                      const QString &folder);
 
 // Puts the folder's mapping first, drops its older one and the oldest beyond kRememberedFolders (and
@@ -51,6 +51,6 @@ std::optional<data::ImportSettings> rememberedImport(const std::vector<Remembere
 // be read back (longer than kMaxRememberedText, a control character; nothing written),
 // common::FileError when the file cannot be written (the old one kept).
 void rememberImport(const std::filesystem::path &file, const QString &folder,
-                    const data::ImportSettings &settings);
+                    const model::ImportSettings &settings);
 
 } // namespace app

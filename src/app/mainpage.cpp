@@ -15,6 +15,7 @@
 #include "data/sidefiles.h"
 #include "data/tableinfo.h"
 #include "model/pictures/modelpictures.h"
+#include "model/survey/keptvaluetype.h"
 #include "stats/statistics.h"
 
 #include <QButtonGroup>
@@ -292,6 +293,10 @@ void MainPage::loadSideFiles()
             fields.push_back(gridText(row, 0));
         m_state.setFieldRoles(data::rolesFromCells(fields, gridColumn(2)));
     }
+    // The value type kept with the table; without a usable one the page keeps the one chosen.
+    if (auto values = find(data::valueTypeSideFile(m_state.dataDir(), m_state.tableFile())))
+        if (const auto type = model::ReadKeptValueType(values->string(), m_sink))
+            m_valtypButtons->button(static_cast<int>(*type))->setChecked(true);
 }
 
 void MainPage::loadGridColumn(int column, const std::string &file)

@@ -436,7 +436,7 @@ TEST_F(ImportTest, KeptMappingsAreCheckedWhenReadBack)
     const auto read = app::loadRememberedImports(file);
     ASSERT_EQ(read.size(), 1u);
     EXPECT_EQ(read[0].settings.value, "100 - x");
-    EXPECT_EQ(read[0].settings.duplicates, data::Duplicates::Agree);
+    EXPECT_EQ(read[0].settings.duplicates, model::Duplicates::Agree);
 
     // In the dialog a damaged file is told and the names' suggestion used.
     writeBytes(file, "{");
@@ -447,7 +447,7 @@ TEST_F(ImportTest, KeptMappingsAreCheckedWhenReadBack)
     EXPECT_EQ(fields(f)[0], "quadrat");
 
     // Newest first, each folder once, at most kRememberedFolders; a damaged file is replaced.
-    data::ImportSettings mapping;
+    model::ImportSettings mapping;
     for (std::size_t i = 0; i < app::kRememberedFolders + 2; ++i) {
         mapping.value = std::to_string(i);
         app::rememberImport(file, "/data/" + QString::number(i), mapping);

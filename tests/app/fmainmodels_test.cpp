@@ -152,7 +152,9 @@ TEST_F(CreateModelsTest, CancelInTheSettingsWritesNothingAndKeepsTheTitles)
     EXPECT_EQ(form->state().TitlePlot, "Plot ");
     EXPECT_TRUE(testsupport::namesIn(outDir).empty());
     EXPECT_TRUE(fs::exists(dataDir / "trees.dbf"));
-    EXPECT_EQ(testsupport::namesIn(dataDir).size(), 3u);
+    // The table and the side files of its Set OK, nothing more.
+    EXPECT_EQ(testsupport::namesIn(dataDir),
+              (std::vector<std::string>{"trees.dbf", "trees.val", "trees.var", "trees.yrs"}));
     EXPECT_TRUE(control<QToolButton>(form.get(), "BtnCreateModelsAll")->isEnabled());
 }
 

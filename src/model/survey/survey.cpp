@@ -26,7 +26,7 @@ constexpr const char *kNothingWritten = "; no side file written";
 
 // What the runs would misuse in a setup, as CheckColumnSetup names it; empty when nothing.
 std::string setupFault(const std::vector<data::ColumnSetup> &setup,
-                       const std::vector<data::SuggestColumn> &columns,
+                       const std::vector<model::SuggestColumn> &columns,
                        std::map<int, std::vector<std::string>> &byYear,
                        std::map<std::string, std::vector<std::string>> &byRole)
 {
@@ -164,7 +164,7 @@ void Survey::setConditions(const std::string &conditions)
 }
 
 void CheckColumnSetup(const std::vector<data::ColumnSetup> &setup,
-                      const std::vector<data::SuggestColumn> &columns, bool complete)
+                      const std::vector<model::SuggestColumn> &columns, bool complete)
 {
     std::map<int, std::vector<std::string>> byYear;
     std::map<std::string, std::vector<std::string>> byRole;

@@ -1,9 +1,11 @@
 // Survey years and roles suggested by the column names.
-#include "data/suggest.h"
+#include "model/import/suggest.h"
 
 #include "common/asciicase.h"
+#include "data/database.h"
 #include "data/fieldgrid.h"
 #include "data/sqlnames.h"
+#include "data/tableinfo.h"
 
 #include <algorithm>
 #include <array>
@@ -11,7 +13,7 @@
 #include <map>
 #include <string_view>
 
-namespace data {
+namespace model {
 
 namespace {
 
@@ -25,16 +27,16 @@ struct RoleNames
 const std::array<RoleNames, 5> &roleNames()
 {
     static const std::array<RoleNames, 5> roles = {{
-        {kRoleNames[0],
+        {data::kRoleNames[0],
          false,
          {"PLOT", "PLOTID", "PLOTNAME", "PLOTNO", "PLOTNR", "PLOTCODE", "QUADRAT", "PLOCHA", "CISLOPLOCHY",
           "PL"}},
-        {kRoleNames[1],
+        {data::kRoleNames[1],
          false,
          {"TREE", "TREEID", "TREENO", "TREENR", "TAG", "TAGNO", "STROM", "CISLOSTROMU", "CISLO"}},
-        {kRoleNames[2], false, {"SP", "SPECIES", "SPP", "SPCD", "SPCODE", "DRUH", "DREVINA"}},
-        {kRoleNames[3], true, {"DBH", "D13", "DIAM", "DIAMETER", "PRUMER", "TLOUSTKA"}},
-        {kRoleNames[4], true, {"HEIGHT", "HT", "HGT", "H", "VYSKA"}},
+        {data::kRoleNames[2], false, {"SP", "SPECIES", "SPP", "SPCD", "SPCODE", "DRUH", "DREVINA"}},
+        {data::kRoleNames[3], true, {"DBH", "D13", "DIAM", "DIAMETER", "PRUMER", "TLOUSTKA"}},
+        {data::kRoleNames[4], true, {"HEIGHT", "HT", "HGT", "H", "VYSKA"}},
     }};
     return roles;
 }
@@ -144,15 +146,6 @@ void suggestYears(const std::vector<SuggestColumn> &columns, std::vector<ColumnS
         setup[k].year = year;
 }
 
-std::vector<std::string> cells(const char *heading, const std::vector<ColumnSetup> &setup,
-                               std::string (*cell)(const ColumnSetup &))
-{
-    std::vector<std::string> out{heading};
-    for (const ColumnSetup &column : setup)
-        out.push_back(cell(column));
-    return out;
-}
-
 // The role whose names the last word of a long CSV name is, a unit after it left out
 // (last_main_census_dbh, DBH_cm, tree_height_m): the rank of that word in the role's list, or -1.
 // The single letter H is too common a word to be read as a height.
@@ -183,7 +176,7 @@ std::string columnExpression(const std::string &name)
         std::all_of(name.begin(), name.end(), [](char c) {
             return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
         });
-    return plain ? name : quoteIdentifier(name);
+    return plain ? name : data::quoteIdentifier(name);
 }
 
 std::vector<ColumnSetup> suggestColumnSetup(const std::vector<SuggestColumn> &columns)
@@ -196,17 +189,51 @@ std::vector<ColumnSetup> suggestColumnSetup(const std::vector<SuggestColumn> &co
     return setup;
 }
 
+std::vector<SuggestColumn> suggestColumns(data::Connection &connection, const std::string &tableFile)
+{
+    std::vector<SuggestColumn> columns;
+    for (const data::DbfField &field : data::describeTable(connection, tableFile).fields)
+        columns.push_back({field.name, field.isNumeric()});
+    return columns;
+}
+
+std::optional<data::ValueType> suggestValueType(data::Connection &connection, const std::string &tableFile,
+                                                const std::vector<ColumnSetup> &setup)
+{
+    // Per column: values that are no damage class, and values 1 to 4; blanks count in neither.
+    std::string outside, inner;
+    for (const ColumnSetup &column : setup) {
+        if (column.year == 0) continue;
+        const std::string c = data::columnName(column.column);
+        const std::string whole = c + " = CAST(" + c + " AS INTEGER)";
+        outside += (outside.empty() ? "" : " + ") + std::string("(CASE WHEN ") + c + " IS NULL OR (" + whole +
+                   " AND " + c + " BETWEEN 0 AND 5) THEN 0 ELSE 1 END)";
+        inner += (inner.empty() ? "" : " + ") + std::string("(CASE WHEN ") + whole + " AND " + c +
+                 " BETWEEN 1 AND 4 THEN 1 ELSE 0 END)";
+    }
+    if (outside.empty()) return std::nullopt;
+    data::Query query(connection);
+    query.setSql({"SELECT SUM(" + outside + "), SUM(" + inner + ") FROM " + data::tableName(tableFile)});
+    query.open();
+    const long long notClasses = query.integerOrBlank(0).value_or(0);
+    const long long classes = query.integerOrBlank(1).value_or(0);
+    query.close();
+    if (notClasses > 0) return data::ValueType::Percent;
+    if (classes > 0) return data::ValueType::DamageClasses;
+    return std::nullopt;
+}
+
 ImportSuggestion suggestImportExpressions(const std::vector<std::string> &header)
 {
     std::vector<SuggestColumn> columns;
     for (const std::string &name : header)
         columns.push_back({name, true});
     ImportSuggestion suggestion;
-    const std::pair<const char *, std::string *> roles[] = {{kRoleNames[0], &suggestion.plot},
-                                                            {kRoleNames[1], &suggestion.tree},
-                                                            {kRoleNames[2], &suggestion.species},
-                                                            {kRoleNames[3], &suggestion.dbh},
-                                                            {kRoleNames[4], &suggestion.height}};
+    const std::pair<const char *, std::string *> roles[] = {{data::kRoleNames[0], &suggestion.plot},
+                                                             {data::kRoleNames[1], &suggestion.tree},
+                                                            {data::kRoleNames[2], &suggestion.species},
+                                                            {data::kRoleNames[3], &suggestion.dbh},
+                                                            {data::kRoleNames[4], &suggestion.height}};
     const std::vector<ColumnSetup> setup = suggestColumnSetup(columns);
     for (const ColumnSetup &column : setup)
         for (const auto &[role, target] : roles)
@@ -237,15 +264,4 @@ ImportSuggestion suggestImportExpressions(const std::vector<std::string> &header
     return suggestion;
 }
 
-std::vector<std::string> yearCells(const std::vector<ColumnSetup> &setup)
-{
-    return cells("Defoliations", setup,
-                 [](const ColumnSetup &c) { return c.year ? std::to_string(c.year) : std::string("-"); });
-}
-
-std::vector<std::string> roleCells(const std::vector<ColumnSetup> &setup)
-{
-    return cells("Specials", setup, [](const ColumnSetup &c) { return c.role.empty() ? "-" : c.role; });
-}
-
-} // namespace data
+} // namespace model
