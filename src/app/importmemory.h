@@ -10,7 +10,7 @@
 // folder that is no absolute path, a folder twice) makes the whole file refused.
 #pragma once
 
-#include "data/csvimport.h"
+#include "model/import/csvimport.h"
 
 #include <QString>
 
