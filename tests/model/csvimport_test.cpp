@@ -204,8 +204,8 @@ TEST(CsvImport, FieldsSizedToTheValues)
 }
 
 // Text Windows-1250 lacks makes the table UTF-8 by a .cpg file; a table imported over it with text
-// Windows-1250 has gets a .cpg that says so, not the UTF-8 one of the table it replaced, nor the value
-// type kept for that table.
+// Windows-1250 has gets a .cpg that says so, not the UTF-8 one of the table it replaced, and the value
+// type its own values suggest (per cent where they suggest none), not the one kept for that table.
 TEST(CsvImport, TableMarkedInTheCodePageItsTextNeeds)
 {
     TempDir dir;
@@ -222,9 +222,14 @@ TEST(CsvImport, TableMarkedInTheCodePageItsTextNeeds)
     writeBytes(dir / "T.val", "Values\r\nclasses\r\n");
     EXPECT_EQ(model::importCsv(settings, sink).codePage, "CP1250");
     EXPECT_EQ(readBytes(dir / "T.cpg"), "1250");
-    EXPECT_FALSE(std::filesystem::exists(dir / "T.val"));
+    EXPECT_EQ(readBytes(dir / "T.val"), "Values\r\npercent\r\n");
     EXPECT_EQ(data::DbfFile(dir / "T.dbf").recordBytes(0).substr(1, 4), "\x8E\xEF\xE1r");
     EXPECT_EQ(rows(dir.path(), "PLOT"), "\xC5\xBD\xC4\x8F\xC3\xA1r\n");
+
+    writeBytes(dir / "classes.csv", "plot,tree,sp,year,v\nA,1,SM,2020,2\nA,1,SM,2021,3\n");
+    settings.files = {dir / "classes.csv"};
+    model::importCsv(settings, sink);
+    EXPECT_EQ(readBytes(dir / "T.val"), "Values\r\nclasses\r\n");
 }
 
 struct RefusalCase

@@ -172,7 +172,8 @@ GeneratorSummary generateTable(const std::filesystem::path &file, const Generato
     GeneratorSummary summary = writeRows(dataDir, name, s);
     replacing.commit();
 
-    // Side files: the roles of the first five columns and the year of each defoliation column.
+    // Side files: the roles of the first five columns, the year of each defoliation column and the
+    // value type.
     std::vector<data::ColumnSetup> setup{{"PLOT", 0, "PlotNames"},
                                          {"TREE", 0, "TreeID"},
                                          {"SP", 0, "Species"},
@@ -182,7 +183,8 @@ GeneratorSummary generateTable(const std::filesystem::path &file, const Generato
         setup.push_back({yearColumn(s.firstYear + y), s.firstYear + y, ""});
     const std::string tableFile = file.filename().string();
     data::writeSideFiles({{data::yearsSideFile(dataDir, tableFile), data::yearCells(setup)},
-                          {data::rolesSideFile(dataDir, tableFile), data::roleCells(setup)}});
+                          {data::rolesSideFile(dataDir, tableFile), data::roleCells(setup)},
+                          {data::valueTypeSideFile(dataDir, tableFile), data::valueTypeCells(s.valueType)}});
     return summary;
 }
 

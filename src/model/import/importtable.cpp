@@ -8,6 +8,7 @@
 #include "data/codepage.h"
 #include "data/sidefiles.h"
 #include "data/tablewriter.h"
+#include "model/import/suggest.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -302,8 +303,9 @@ std::string writeImportTable(const fs::path &table, const ImportTableLayout &lay
     const std::string tableFile = table.filename().string();
     const data::TableLock lock(dir, tableFile, "import");
     const fs::path cpg = cpgOf(table);
-    for (const std::string &target : {table.string(), data::yearsSideFile(dataDir, tableFile),
-                                      data::rolesSideFile(dataDir, tableFile), cpg.string()})
+    for (const std::string &target :
+         {table.string(), data::yearsSideFile(dataDir, tableFile), data::rolesSideFile(dataDir, tableFile),
+          data::valueTypeSideFile(dataDir, tableFile), cpg.string()})
         common::removeLeftoverTemporaries(target);
 
     common::ReplacingFile replacing(table.string());
@@ -328,9 +330,21 @@ std::string writeImportTable(const fs::path &table, const ImportTableLayout &lay
     if (layout.height) setup.push_back({"HEIGHT", 0, "Height"});
     for (int year : layout.years)
         setup.push_back({"D" + std::to_string(year), year, ""});
+    // The value type goes with the table, as its values suggest it (per cent when they suggest none):
+    // one kept for an older table must not be taken for this one's.
+    long long notClasses = 0, classes = 0;
+    for (const ImportTree &tree : trees)
+        for (const ImportCell &cell : tree.cells) {
+            if (!cell.value) continue;
+            const double v = *cell.value;
+            if (!(v >= 0 && v <= 5 && v == std::floor(v))) ++notClasses;
+            else if (v >= 1 && v <= 4) ++classes;
+        }
+    const data::ValueType valueType = valueTypeOfCounts(notClasses, classes).value_or(data::ValueType::Percent);
     const auto sideFiles =
         data::prepareSideFiles({{data::yearsSideFile(dataDir, tableFile), data::yearCells(setup)},
-                                {data::rolesSideFile(dataDir, tableFile), data::roleCells(setup)}});
+                                {data::rolesSideFile(dataDir, tableFile), data::roleCells(setup)},
+                                {data::valueTypeSideFile(dataDir, tableFile), data::valueTypeCells(valueType)}});
     // The table, its side files and its .cpg file are put in place as one: a kill leaves the old set
     // or the new one, never a new table with old side files. A .cpg file decides the code page over
     // the language driver: one left from an older table must not outlive it.
@@ -343,9 +357,6 @@ std::string writeImportTable(const fs::path &table, const ImportTableLayout &lay
         cpgFile->write(fields.utf8 ? "UTF-8" : "1250");
         together.push_back(&*cpgFile);
     }
-    // The value type kept for an older table must not be taken for this one's. It goes before the new
-    // table is put in place: a failure after it costs the old table only that hint, never the reverse.
-    fs::remove(data::valueTypeSideFile(dataDir, tableFile), ec);
     common::commitTogether(together);
     return fields.utf8 ? "UTF-8" : data::kDefaultCodePage;
 }

@@ -218,6 +218,11 @@ std::optional<data::ValueType> suggestValueType(data::Connection &connection, co
     const long long notClasses = query.integerOrBlank(0).value_or(0);
     const long long classes = query.integerOrBlank(1).value_or(0);
     query.close();
+    return valueTypeOfCounts(notClasses, classes);
+}
+
+std::optional<data::ValueType> valueTypeOfCounts(long long notClasses, long long classes)
+{
     if (notClasses > 0) return data::ValueType::Percent;
     if (classes > 0) return data::ValueType::DamageClasses;
     return std::nullopt;
@@ -230,7 +235,7 @@ ImportSuggestion suggestImportExpressions(const std::vector<std::string> &header
         columns.push_back({name, true});
     ImportSuggestion suggestion;
     const std::pair<const char *, std::string *> roles[] = {{data::kRoleNames[0], &suggestion.plot},
-                                                             {data::kRoleNames[1], &suggestion.tree},
+                                                            {data::kRoleNames[1], &suggestion.tree},
                                                             {data::kRoleNames[2], &suggestion.species},
                                                             {data::kRoleNames[3], &suggestion.dbh},
                                                             {data::kRoleNames[4], &suggestion.height}};

@@ -55,6 +55,9 @@ std::vector<SuggestColumn> suggestColumns(data::Connection &connection, const st
 // Throws common::DataError when the table cannot be read.
 std::optional<data::ValueType> suggestValueType(data::Connection &connection, const std::string &tableFile,
                                                 const std::vector<ColumnSetup> &setup);
+// The same rule over counts of the values: `notClasses` values that are no damage class (not a whole
+// number from 0 to 5), `classes` values 1, 2, 3 or 4.
+std::optional<data::ValueType> valueTypeOfCounts(long long notClasses, long long classes);
 
 // The role expressions of an import (csvimport.h) that the column names of long CSV files suggest:
 // the column of each role as suggestColumnSetup finds it, every column taken as numeric (a CSV field
