@@ -6,7 +6,7 @@
 #include "data/database.h"
 #include "data/editjournal.h"
 #include "data/edittools.h"
-#include "data/generator.h"
+#include "model/generator/generator.h"
 
 #include <benchmark/benchmark.h>
 
@@ -29,11 +29,11 @@ struct Table
     Table()
     {
         std::filesystem::create_directories(dir);
-        data::GeneratorSettings settings;
+        model::GeneratorSettings settings;
         settings.trees = kTrees;
         settings.plots = kPlots;
         settings.years = kYears;
-        data::generateTable(dir / "TREES.DBF", settings);
+        model::generateTable(dir / "TREES.DBF", settings);
         connection.setParam("PATH", dir.string() + "/");
         connection.open();
         trees.setJournal(&journal);

@@ -3,7 +3,7 @@
 //
 //   bench_engine_bench [--benchmark_repetitions=3]    (FENORIS_BENCH_DIR keeps the generated table)
 #include "data/database.h"
-#include "data/generator.h"
+#include "model/generator/generator.h"
 #include "nationaltable.h"
 
 #include <benchmark/benchmark.h>

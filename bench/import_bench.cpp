@@ -6,7 +6,7 @@
 // The files are generated in the shape of a published tree census. FENORIS_CENSUS_DIR, when set,
 // names a folder of such files (mortality_*.csv) imported as a second case.
 #include "common/messagesink.h"
-#include "data/csvimport.h"
+#include "model/import/csvimport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -67,9 +67,9 @@ fs::path generateCensus()
     return dir;
 }
 
-data::ImportSettings censusImport(const fs::path &dir)
+model::ImportSettings censusImport(const fs::path &dir)
 {
-    data::ImportSettings s;
+    model::ImportSettings s;
     for (const auto &entry : fs::directory_iterator(dir))
         if (entry.path().extension() == ".csv") s.files.push_back(entry.path());
     std::sort(s.files.begin(), s.files.end());
@@ -83,20 +83,20 @@ data::ImportSettings censusImport(const fs::path &dir)
     s.value = "CASE WHEN current_year_status LIKE 'D%' OR current_year_status = 'PD' THEN 100 "
               "WHEN current_year_status IN ('A','AU') THEN 100 - percent_of_crown_living END";
     s.dbh = "last_main_census_dbh / 10.0";
-    s.duplicates = data::Duplicates::Agree;
+    s.duplicates = model::Duplicates::Agree;
     s.replace = true;
     return s;
 }
 
 void run(benchmark::State &state, const fs::path &dir)
 {
-    const data::ImportSettings settings = censusImport(dir);
+    const model::ImportSettings settings = censusImport(dir);
     std::uintmax_t bytes = 0;
     for (const auto &file : settings.files)
         bytes += fs::file_size(file);
     common::NullSink sink;
     for (auto _ : state) {
-        const data::ImportSummary summary = data::importCsv(settings, sink);
+        const model::ImportSummary summary = model::importCsv(settings, sink);
         benchmark::DoNotOptimize(summary.trees);
     }
     state.counters["MB"] = static_cast<double>(bytes) / 1e6;

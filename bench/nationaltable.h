@@ -3,7 +3,7 @@
 // directory) and kept there, and a report that ends with the ratio of two benchmarks' times.
 #pragma once
 
-#include "data/generator.h"
+#include "model/generator/generator.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,12 +28,12 @@ inline std::filesystem::path tableDir()
         std::filesystem::path d = env ? env : std::filesystem::temp_directory_path() / "fenoris-bench";
         std::filesystem::create_directories(d);
         if (!std::filesystem::exists(d / kTable)) {
-            data::GeneratorSettings s;
+            model::GeneratorSettings s;
             s.trees = kTrees;
             s.plots = kPlots;
             s.years = kYears;
             s.firstYear = kFirstYear;
-            data::generateTable(d / kTable, s);
+            model::generateTable(d / kTable, s);
         }
         return d;
     }();

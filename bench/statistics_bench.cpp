@@ -7,7 +7,7 @@
 //   bench_statistics_bench [--benchmark_repetitions=3]   (FENORIS_BENCH_DIR keeps the generated table)
 #include "common/messagesink.h"
 #include "data/database.h"
-#include "data/generator.h"
+#include "model/generator/generator.h"
 #include "model/statistics/resulttables.h"
 #include "model/statistics/statisticsrun.h"
 #include "model/transitions/modelsettings.h"

@@ -34,16 +34,14 @@ public:
     explicit ReportPictures(const std::vector<std::string> &graphSettings) : m_graphSettings(graphSettings)
     {
         charts::setupModelChart(m_chart);
-        m_chart.resize(680, 392);
+        m_chart.resize(charts::modelPictureSize());
     }
 
     void savePicture(const std::string &title, const std::vector<model::ChartLine> &lines,
                      const std::string &file) override
     {
-        m_chart.clearSeries();
-        m_chart.setTitleLines({QString::fromStdString(title)});
         std::vector<std::string> settings = m_graphSettings;
-        charts::drawModelLines(m_chart, lines, settings);
+        charts::drawModelPicture(m_chart, {QString::fromStdString(title)}, lines, settings);
         charts::writeChartPicture(m_chart, QFile::decodeName(file.c_str()), m_chart.size());
     }
 

@@ -39,8 +39,6 @@ namespace app {
 
 namespace {
 
-const char *const kTableFilter = "DBF table (*.dbf);;all files (*)";
-
 // File names as the file system spells them; the core library takes them as bytes.
 std::string fileBytes(const QString &name)
 {
@@ -135,13 +133,9 @@ void TFormMain::FormActivate()
 
 bool TFormMain::openDataTable()
 {
-    const auto file = m_dialogs.openFile("Open", kTableFilter, m_env.openDir);
-    if (!file) {
-        setTableOpen(false);
-        return false;
-    }
-    openTableFile(*file);
-    return true;
+    if (chooseTable(m_env.openDir)) return true;
+    setTableOpen(false);
+    return false;
 }
 
 bool TFormMain::openStartTable()
@@ -192,20 +186,8 @@ void TFormMain::FormResize()
 
 bool TFormMain::FormClose()
 {
-    // Years and roles not saved by Set OK would be lost with the window.
-    if (TabSheetMain->setupUnsaved() &&
-        m_dialogs.message(MessageKind::Confirmation,
-                          "The survey years and roles in the field grid are not saved beside the table "
-                          "(Set OK saves them). Close Fenoris anyway?",
-                          Button::Yes | Button::No) != Button::Yes)
-        return false;
-    // An edited row of the data table is stored, or the user decides to lose it.
-    if (!TabSheetData->storeEdits() &&
-        m_dialogs.message(MessageKind::Confirmation,
-                          "The changes of the edited row of the data table were not stored. Close Fenoris "
-                          "anyway?",
-                          Button::Yes | Button::No) != Button::Yes)
-        return false;
+    // Years and roles not saved by Set OK, or an edited row, would be lost with the window.
+    if (!mayLeaveTable("Close Fenoris anyway?")) return false;
     try {
         saveGraphIni(graphIniWritePath(m_env.configDir), m_state.GraphSettings);
     } catch (const common::Error &e) {

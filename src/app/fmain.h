@@ -121,11 +121,29 @@ private:
     // plot and species. Runs on the user's page changes; a page the program selects itself is
     // selected with the tab bar's signals blocked and calls it when it wants the entry.
     void PageControl1Change();
-    // "Import table" (fmainimport.cpp): long CSV files made into a data table in the import dialog
-    // (TFormImport), which then opens as a table chosen in the open dialog does, its years and roles
-    // set as Set OK sets them, ready for the statistics. The open table stays when the dialog is
-    // cancelled.
+    // fmainimport.cpp: opening another table and importing one.
+    // "Import table": long CSV files made into a data table in the import dialog (TFormImport), which
+    // then opens as a table chosen in the open dialog does, its years and roles set as Set OK sets
+    // them, ready for the statistics. What the open table holds unsaved is asked about first
+    // (mayLeaveTable); the open table stays when the dialog is cancelled.
     void BtnImportClick();
+    // "Open table": what the open table holds unsaved is asked about, then chooseTable in the table's
+    // folder; a cancel keeps the open table.
+    void BtnOpenClick();
+    // True when the open table may be left: the years and roles of the field grid are saved and the
+    // data table's edited row stored, or the user answers the question ending in `anyway` with Yes.
+    bool mayLeaveTable(const QString &anyway);
+    // The open dialog, for one table or CSV files, until a table is opened (true) or the dialog
+    // cancelled (false). A table opens as a new table, its roles and years read from its side files
+    // and Set OK to be pressed; CSV files go to the import dialog, whose table opens as an imported
+    // one, and a cancelled import comes back to the open dialog. Any other choice is told and asked
+    // again. Throws what openTableFile throws.
+    bool chooseTable(const QString &startDir);
+    // The import dialog with these files taken (none: chosen in the dialog); true when it imported a
+    // table and the window opened it.
+    bool importTable(const QStringList &files, const QString &startDir);
+    // The folder of the open table, else where the open dialog starts.
+    QString tableDir() const;
     // The user picked the save dialog's file type at `typeIndex` (from 0): its default extension.
     void SaveDlgTypeChange(int typeIndex);
 

@@ -47,6 +47,7 @@ void TFormMain::connectMainPage()
     connectGuarded(this, m_dialogs, TabSheetMain, &MainPage::infoClicked, &TFormMain::BtnInfoClick);
     connectGuarded(this, m_dialogs, TabSheetMain, &MainPage::graphLinesClicked,
                    &TFormMain::BtnGraphLinesClick);
+    connectGuarded(this, m_dialogs, TabSheetMain, &MainPage::openClicked, &TFormMain::BtnOpenClick);
     connectGuarded(this, m_dialogs, TabSheetMain, &MainPage::importClicked, &TFormMain::BtnImportClick);
     auto connectRun = [this](void (MainPage::*signal)(), void (BatchRuns::*run)()) {
         connect(TabSheetMain, signal, this, [this, run] { guard([this, run] { (m_runs.get()->*run)(); }); });

@@ -15,6 +15,7 @@
 #include "data/sidefiles.h"
 #include "data/tableinfo.h"
 #include "model/pictures/modelpictures.h"
+#include "model/survey/keptvaluetype.h"
 #include "model/transitions/modelsettings.h"
 #include "stats/statistics.h"
 
@@ -64,6 +65,7 @@ MainPage::MainPage(WindowState &state, Dialogs &dialogs, QWidget *parent)
     connectGuarded(this, m_dialogs, BtnSuggest, &QPushButton::clicked, &MainPage::BtnSuggestClick);
     connectGuarded(this, m_dialogs, BtnConditions, &QPushButton::clicked, &MainPage::BtnConditionsClick);
     connectGuarded(this, m_dialogs, EditPrcTree, &QLineEdit::textChanged, &MainPage::EditPrcTreeChange);
+    connect(BtnOpen, &QPushButton::clicked, this, &MainPage::openClicked);
     connect(BtnImport, &QPushButton::clicked, this, &MainPage::importClicked);
     connect(BtnClose, &QPushButton::clicked, this, &MainPage::closeClicked);
     connect(BtnGraphLines, &QToolButton::clicked, this, &MainPage::graphLinesClicked);
@@ -82,7 +84,7 @@ void MainPage::setTabChain()
     // Tab walks the page column by column, top to bottom; the grid's cells are walked with the arrow
     // keys, so that Tab leaves the grid instead of going round its cells for ever.
     GridFields->setTabKeyNavigation(false);
-    QList<QWidget *> chain{CB_SpecFields, GridFields, BtnSuggest, BtnSetOK, BtnImport};
+    QList<QWidget *> chain{CB_SpecFields, GridFields, BtnSuggest, BtnSetOK, BtnOpen, BtnImport};
     chain += m_selection->tabChain();
     chain += {m_valtypButtons->button(0), m_valtypButtons->button(1), EditPrcTree, BtnConditions};
     chain += {BtnCreateModelsAll, BtnGraphLines, BtnHelp, BtnInfo, BtnStat, BtnReport, BtnClose};
@@ -126,6 +128,8 @@ QLayout *MainPage::createFieldsColumn()
     BtnSetOK->setDefault(true);
     BtnSuggest = named<QPushButton>("BtnSuggest", "Suggest");
     LabelCodePage = named<QLabel>("LabelCodePage", "Code page: -");
+    BtnOpen = named<QPushButton>("BtnOpen", "&Open table...");
+    BtnOpen->setToolTip("Open another table, or CSV files to import, in place of this one");
     BtnImport = named<QPushButton>("BtnImport", "Import table...");
     auto *column = new QVBoxLayout;
     column->addWidget(Label1);
@@ -136,7 +140,10 @@ QLayout *MainPage::createFieldsColumn()
     buttons->addWidget(BtnSuggest);
     buttons->addWidget(BtnSetOK);
     column->addLayout(buttons);
-    column->addWidget(BtnImport);
+    auto *tables = new QHBoxLayout;
+    tables->addWidget(BtnOpen);
+    tables->addWidget(BtnImport);
+    column->addLayout(tables);
     return column;
 }
 
@@ -287,6 +294,10 @@ void MainPage::loadSideFiles()
             fields.push_back(gridText(row, 0));
         m_state.setFieldRoles(data::rolesFromCells(fields, gridColumn(2)));
     }
+    // The value type kept with the table; without a usable one the page keeps the one chosen.
+    if (auto values = find(data::valueTypeSideFile(m_state.dataDir(), m_state.tableFile())))
+        if (const auto type = model::ReadKeptValueType(values->string(), m_sink))
+            m_valtypButtons->button(static_cast<int>(*type))->setChecked(true);
 }
 
 void MainPage::loadGridColumn(int column, const std::string &file)

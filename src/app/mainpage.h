@@ -50,14 +50,16 @@ public:
     bool setupUnsaved() const;
 
     // Handlers.
-    // Builds the year list from the grid, fills the plot list, writes the side files and disables
-    // itself and Suggest. Throws, with what was done before kept: ConvertError for a year cell that is
-    // not a whole number (no year list then), DataError when the plot query fails, FileError or
-    // DataError when a side file cannot be written; Set OK stays enabled in each case.
+    // Builds the year list from the grid, fills the plot list, writes the side files (the years, the
+    // roles and the value type checked, as one) and disables itself and Suggest. Throws, with what
+    // was done before kept: ConvertError for a year cell that is not a whole number (no year list
+    // then), DataError when the plot query fails, FileError or DataError when a side file cannot be
+    // written; Set OK stays enabled in each case.
     void BtnSetOKClick();
     // Fills "Defoliations" and "Specials" with the years and roles the column names suggest
-    // (data::suggestColumnSetup), replacing what the grid showed, and gives the roles to their
-    // columns; nothing is stored until Set OK. Throws common::DataError when the table cannot be read.
+    // (model::suggestColumnSetup), replacing what the grid showed, gives the roles to their columns
+    // and checks the value type the values suggest (model::suggestValueType), if they suggest one;
+    // nothing is stored until Set OK. Throws common::DataError when the table cannot be read.
     void BtnSuggestClick();
     // Double-click on the field grid: in the "Specials" column the current cell takes the role chosen
     // in CB_SpecFields (empty when none), the role it named before is unassigned (when its variable
@@ -80,6 +82,7 @@ signals:
     void helpClicked();
     void infoClicked();
     void closeClicked();
+    void openClicked();
     void importClicked();
 
 protected:
@@ -116,6 +119,7 @@ private:
     QComboBox *CB_SpecFields;
     QPushButton *BtnSetOK;
     QPushButton *BtnSuggest;
+    QPushButton *BtnOpen;
     QPushButton *BtnImport;
     // Under the field grid: the code page the table's text is read in; its tooltip says why.
     QLabel *LabelCodePage;

@@ -5,12 +5,13 @@
 #include "app/plotselection.h"
 #include "data/fieldgrid.h"
 #include "data/sidefiles.h"
-#include "data/suggest.h"
-#include "data/tableinfo.h"
 #include "data/treeselection.h"
+#include "model/import/suggest.h"
 #include "model/survey/runinputs.h"
 #include "model/survey/survey.h"
 
+#include <QAbstractButton>
+#include <QButtonGroup>
 #include <QComboBox>
 #include <QPushButton>
 #include <QTableWidget>
@@ -73,21 +74,20 @@ void MainPage::BtnSetOKClick()
             column.role = role;
         setup.push_back(column);
     }
-    std::vector<data::SuggestColumn> columns;
-    for (const data::DbfField &field :
-         data::describeTable(m_state.Survey.connection(), m_state.tableFile()).fields)
-        columns.push_back({field.name, field.isNumeric()});
-    model::CheckColumnSetup(setup, columns, false);
+    model::CheckColumnSetup(setup, model::suggestColumns(m_state.Survey.connection(), m_state.tableFile()),
+                            false);
 
     m_selection->clear();
     model::RequireRole(m_state.fieldRoles().plot, "PlotNames");
     m_selection->fillPlots();
 
-    // Both side files as one, while no other program writes the table or them.
+    // The years, the roles and the value type as one, while no other program writes the table or them.
     const data::TableLock lock(std::filesystem::path(m_state.dataDir()), m_state.tableFile(), "window");
     data::writeSideFiles(
-        sideFileTarget(data::yearsSideFile(m_state.dataDir(), m_state.tableFile())), gridColumn(1),
-        sideFileTarget(data::rolesSideFile(m_state.dataDir(), m_state.tableFile())), roleTexts);
+        {{sideFileTarget(data::yearsSideFile(m_state.dataDir(), m_state.tableFile())), gridColumn(1)},
+         {sideFileTarget(data::rolesSideFile(m_state.dataDir(), m_state.tableFile())), roleTexts},
+         {sideFileTarget(data::valueTypeSideFile(m_state.dataDir(), m_state.tableFile())),
+          data::valueTypeCells(static_cast<data::ValueType>(valueType()))}});
     rememberSetup();
     // The years and roles stay fixed for the rest of the run.
     BtnSetOK->setEnabled(false);
@@ -97,11 +97,8 @@ void MainPage::BtnSetOKClick()
 void MainPage::BtnSuggestClick()
 {
     // The grid's rows are the table's columns in the table's order.
-    std::vector<data::SuggestColumn> columns;
-    for (const data::DbfField &field :
-         data::describeTable(m_state.Survey.connection(), m_state.tableFile()).fields)
-        columns.push_back({field.name, field.isNumeric()});
-    const auto setup = data::suggestColumnSetup(columns);
+    const auto setup =
+        model::suggestColumnSetup(model::suggestColumns(m_state.Survey.connection(), m_state.tableFile()));
     const auto years = data::yearCells(setup);
     const auto roles = data::roleCells(setup);
     std::vector<std::string> fields;
@@ -111,6 +108,8 @@ void MainPage::BtnSuggestClick()
         fields.push_back(gridText(row, 0));
     }
     m_state.setFieldRoles(data::rolesFromCells(fields, gridColumn(2)));
+    if (const auto type = model::suggestValueType(m_state.Survey.connection(), m_state.tableFile(), setup))
+        m_valtypButtons->button(static_cast<int>(*type))->setChecked(true);
 }
 
 std::vector<std::string> MainPage::gridColumn(int column) const

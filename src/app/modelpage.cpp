@@ -176,7 +176,7 @@ void ModelPage::drawModel()
     m_state.YearTrees = chart.series.YearTrees;
     m_state.YearClasses = chart.series.YearClasses;
 
-    charts::drawModelLines(*ChartTModel, chart.lines, m_state.GraphSettings);
+    charts::drawModelPicture(*ChartTModel, ChartTModel->titleLines(), chart.lines, m_state.GraphSettings);
 }
 
 void ModelPage::EditIntervalChange()

@@ -68,6 +68,23 @@ public:
     // The result, read once the dialog has closed.
     PrintRectangle PrintRect;
 
+protected:
+    bool event(QEvent *event) override;
+    // Centred on the screen.
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // Sets the image's place; a changed size runs the resize handler.
+    void setImage(int left, int top, int width, int height);
+    void rectFromImage(bool clamp);
+    // The image's size after a Right or Bottom step.
+    void followStepper(int width, int height);
+    void showValues();
+    void placeLowerLabels();
+    void syncSteppers();
+
+    // The controls, found by their object names (the members' names) from outside.
     QWidget *Panel1;
     QPushButton *BtnPrint;
     QPushButton *BtnCancel;
@@ -85,22 +102,6 @@ public:
     QLabel *LabelTop;
     QLabel *LabelRight;
     QLabel *LabelBottom;
-
-protected:
-    bool event(QEvent *event) override;
-    // Centred on the screen.
-    void showEvent(QShowEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
-    // Sets the image's place; a changed size runs the resize handler.
-    void setImage(int left, int top, int width, int height);
-    void rectFromImage(bool clamp);
-    // The image's size after a Right or Bottom step.
-    void followStepper(int width, int height);
-    void showValues();
-    void placeLowerLabels();
-    void syncSteppers();
 
     int m_pageWidth = 0;
     int m_pageHeight = 0;

@@ -3,6 +3,7 @@
 
 #include "charts/chartcolor.h"
 #include "charts/chartitems.h"
+#include "charts/modelchart.h"
 #include "charts/numberformat.h"
 #include "common/error.h"
 
@@ -407,7 +408,7 @@ Chart::~Chart()
 
 QSize Chart::sizeHint() const
 {
-    return QSize(680, 392);
+    return modelPictureSize();
 }
 
 QCustomPlot *Chart::customPlot() const

@@ -205,6 +205,7 @@ public:
     // The QCustomPlot inside, for tests and special cases; windows do not need it.
     QCustomPlot *customPlot() const;
 
+    // The model picture's size (charts::modelPictureSize): a window opens with its charts at it.
     QSize sizeHint() const override;
 
     // For the series: their data or look changed.

@@ -77,4 +77,22 @@ void drawModelLines(Chart &chart, const std::vector<model::ChartLine> &lines,
     }
 }
 
+QSize modelPictureSize()
+{
+    const model::PictureSize size;
+    return QSize(size.width, size.height);
+}
+
+void drawModelPicture(Chart &chart, const QStringList &title, const std::vector<model::ChartLine> &lines,
+                      std::vector<std::string> &graphSettings, const std::function<void(Chart &)> &look)
+{
+    chart.clearSeries();
+    chart.setTitleLines(title);
+    if (look) {
+        look(chart);
+        chart.setTitleLines(title);
+    }
+    drawModelLines(chart, lines, graphSettings);
+}
+
 } // namespace charts

@@ -6,7 +6,10 @@
 #include "model/pictures/modelchart.h"
 
 #include <QColor>
+#include <QSize>
+#include <QStringList>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,5 +39,16 @@ inline constexpr int kBandAlpha = 64;
 // line. Throws common::ConvertError for a stored style or width that is not a number.
 void drawModelLines(Chart &chart, const std::vector<model::ChartLine> &lines,
                     std::vector<std::string> &graphSettings);
+
+// The model picture's size (model::PictureSize) in pixels.
+QSize modelPictureSize();
+
+// Draws a model picture on a chart set up by setupModelChart: its series are cleared, `title` becomes
+// its title, `look` (the look of a chart settings file, when given) is applied with the title kept,
+// and the lines are drawn by drawModelLines. The model page, the window's survey report and the
+// commands' pictures (`model --picture`, `models`, `report`) all draw through this, so that one
+// model comes out the same wherever it is drawn.
+void drawModelPicture(Chart &chart, const QStringList &title, const std::vector<model::ChartLine> &lines,
+                      std::vector<std::string> &graphSettings, const std::function<void(Chart &)> &look = {});
 
 } // namespace charts

@@ -305,13 +305,6 @@ void ArrowSeries::addArrow(double startX, double startY, double endX, double end
     changed();
 }
 
-void ArrowSeries::setArrow(int index, const Arrow &arrow)
-{
-    m_arrows.at(index) = arrow;
-    applyStyle();
-    changed();
-}
-
 void ArrowSeries::multiplyLengths(double multiplier)
 {
     for (auto &a : m_arrows) {

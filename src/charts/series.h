@@ -211,7 +211,6 @@ public:
     void addArrow(double startX, double startY, double endX, double endY);
     int arrowCount() const { return static_cast<int>(m_arrows.size()); }
     const std::vector<Arrow> &arrows() const { return m_arrows; }
-    void setArrow(int index, const Arrow &arrow);
     // Every arrow keeps its start and gets end = start + (end - start) * multiplier.
     void multiplyLengths(double multiplier);
 

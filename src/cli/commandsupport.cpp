@@ -6,8 +6,10 @@
 #include "common/error.h"
 #include "common/numbers.h"
 
+#include "data/sidefiles.h"
 #include "data/treeselection.h"
 
+#include "model/survey/keptvaluetype.h"
 #include "model/transitions/transituncertainty.h"
 #include "stats/distributions.h"
 
@@ -53,12 +55,22 @@ double levelOption(const Options &options)
     return level;
 }
 
-model::ModelSettings settingsOptions(const Options &options, common::MessageSink &sink)
+model::ModelSettings settingsOptions(const Options &options, const std::string &table,
+                                     common::MessageSink &sink)
 {
     model::ModelSettings settings;
     settings.interval = options.intValue("interval", 1);
     if (settings.interval < 1) throw common::Error("--interval must be at least 1");
-    settings.valueType = parseValueType(options.value("value-type", "percent"));
+    if (options.has("value-type")) {
+        settings.valueType = parseValueType(options.value("value-type"));
+    } else {
+        // The value type stored beside the table by Set OK or `setup`, per cent without one.
+        const std::filesystem::path path(table);
+        const std::string dataDir = path.has_parent_path() ? path.parent_path().string() + "/" : "";
+        if (const auto kept =
+                model::ReadKeptValueType(data::valueTypeSideFile(dataDir, path.filename().string()), sink))
+            settings.valueType = *kept;
+    }
     long double share = 25;
     if (options.has("share")) {
         try {

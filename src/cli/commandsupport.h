@@ -33,11 +33,14 @@ struct SelectedTrees
 // "percent" or "classes"; anything else throws common::Error.
 model::ValueType parseValueType(const std::string &text);
 
-// The settings of a run from --interval (1 when not given; at least 1), --value-type and --share (the
+// The settings of a run from --interval (1 when not given; at least 1), --value-type (when not given,
+// the value type kept beside the table, model::ReadKeptValueType, else per cent) and --share (the
 // per cent of trees below the lower limit, 25 when not given). The share is read in the precision the
-// window reads its share field in, so that both compute the same factor; its messages go to sink.
-// "Max deads %" keeps its default. Throws common::Error for a value out of range.
-model::ModelSettings settingsOptions(const Options &options, common::MessageSink &sink);
+// window reads its share field in, so that both compute the same factor; its messages, and a warning
+// for a kept value type that cannot be used, go to sink. "Max deads %" keeps its default. Throws
+// common::Error for a value out of range.
+model::ModelSettings settingsOptions(const Options &options, const std::string &table,
+                                     common::MessageSink &sink);
 
 // The level of the matrices' intervals from --level (0.95 when not given); a level that is not a
 // number between 0 and 1 throws common::Error.

@@ -5,7 +5,7 @@
 #include "cli/options.h"
 
 #include "common/error.h"
-#include "data/generator.h"
+#include "model/generator/generator.h"
 
 #include <filesystem>
 #include <ostream>
@@ -20,7 +20,7 @@ int runGenerate(const Args &args, std::ostream &out, std::ostream &err)
         err << usage("generate");
         return 2;
     }
-    data::GeneratorSettings settings;
+    model::GeneratorSettings settings;
     settings.trees = options.intValue("trees", settings.trees);
     settings.plots = options.intValue("plots", settings.plots);
     settings.years = options.intValue("years", settings.years);
@@ -36,7 +36,7 @@ int runGenerate(const Args &args, std::ostream &out, std::ostream &err)
     // A user's table is never overwritten by mistake.
     if (std::filesystem::exists(table) && !options.has("force"))
         throw common::FileError("Table " + table.string() + " already exists: give --force to replace it");
-    auto summary = data::generateTable(table, settings);
+    auto summary = model::generateTable(table, settings);
     out << "wrote " << summary.trees << " trees on " << summary.plots << " plots (" << summary.speciesPlots
         << " plot and species pairs, " << summary.deadTrees << " dead in the last year)\n";
     return 0;

@@ -6,9 +6,10 @@
 
 #include "common/consolesink.h"
 #include "common/error.h"
-#include "data/csvimport.h"
+#include "model/import/csvimport.h"
 
 #include <filesystem>
+#include <iterator>
 #include <optional>
 #include <ostream>
 
@@ -16,13 +17,16 @@ namespace cli {
 
 namespace {
 
-data::Duplicates parseDuplicates(const std::string &text)
+model::Duplicates parseDuplicates(const std::string &text)
 {
-    if (text == "refuse") return data::Duplicates::Refuse;
-    if (text == "agree") return data::Duplicates::Agree;
-    if (text == "first") return data::Duplicates::First;
-    if (text == "last") return data::Duplicates::Last;
-    throw common::Error("--duplicates must be refuse, agree, first or last");
+    if (const auto mode = model::duplicatesNamed(text)) return *mode;
+    std::string names;
+    for (std::size_t i = 0; i < std::size(model::kDuplicatesNames); ++i)
+        names += std::string(i == 0                                        ? ""
+                             : i + 1 == std::size(model::kDuplicatesNames) ? " or "
+                                                                           : ", ") +
+                 model::kDuplicatesNames[i];
+    throw common::Error("--duplicates must be " + names);
 }
 
 } // namespace
@@ -40,7 +44,7 @@ int runImport(const Args &args, std::ostream &out, std::ostream &err)
         err << usage("import");
         return 2;
     }
-    data::ImportSettings settings;
+    model::ImportSettings settings;
     settings.table = options.positional()[0];
     settings.files.assign(options.positional().begin() + 1, options.positional().end());
     settings.plot = options.value("plot");
@@ -65,14 +69,14 @@ int runImport(const Args &args, std::ostream &out, std::ostream &err)
     const InterruptWatch interrupts;
     TerminalProgress progress(err, TerminalProgress::watched(err));
     progress.setUnit("file");
-    data::ImportSummary summary;
+    model::ImportSummary summary;
     const std::optional<Interrupted> interrupted =
-        progress.runInterruptible([&] { summary = data::importCsv(settings, sink, &progress); });
+        progress.runInterruptible([&] { summary = model::importCsv(settings, sink, &progress); });
     if (interrupted || summary.cancelled) {
         err << "Import interrupted: " << settings.table.string() << " was left as it was\n";
         return 128 + (interrupted ? interrupted->signal : InterruptWatch::signal());
     }
-    for (const std::string &line : data::describeImport(summary))
+    for (const std::string &line : model::describeImport(summary))
         err << line << "\n";
     out << "wrote " << summary.trees << " trees and " << summary.years.size() << " survey years to "
         << settings.table.string() << "\n";

@@ -79,7 +79,7 @@ int runModel(const Args &args, std::ostream &out, std::ostream &err)
     const auto picture = pictureRequest(options, err, status);
     if (status != 0) return status;
     common::ConsoleSink sink(err);
-    model::ModelSettings settings = settingsOptions(options, sink);
+    model::ModelSettings settings = settingsOptions(options, options.positional()[0], sink);
     settings.maxDeads = options.floatValue("max-deads", model::DefaultMaxDeads);
     settings.band = bandOptions(options);
 

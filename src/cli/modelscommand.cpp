@@ -49,7 +49,7 @@ Request readRequest(const Options &options, common::MessageSink &sink)
     request.run.minTrees = options.intValue("min-trees", 10);
     if (request.run.minTrees < 1 || request.run.minTrees > 9999)
         throw common::Error("--min-trees must be from 1 to 9999");
-    request.model = settingsOptions(options, sink);
+    request.model = settingsOptions(options, options.positional().at(0), sink);
     request.model.maxDeads = options.floatValue("max-deads", model::DefaultMaxDeads);
     if (options.has("size")) request.size = parsePictureSize(options.value("size"));
     if (options.has("title-plot")) request.titlePlot = options.value("title-plot");

@@ -26,8 +26,9 @@ PictureWriters &writers()
 PictureSize parsePictureSize(const std::string &text)
 {
     const std::size_t x = text.find_first_of("xX");
-    const char *const message =
-        "--size must be WIDTHxHEIGHT in pixels, each from 16 to 8000, such as 680x392";
+    const std::string message = "--size must be WIDTHxHEIGHT in pixels, each from 16 to 8000, such as " +
+                                std::to_string(PictureSize{}.width) + "x" +
+                                std::to_string(PictureSize{}.height);
     if (x == std::string::npos) throw common::Error(message);
     PictureSize size;
     try {

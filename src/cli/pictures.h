@@ -21,12 +21,8 @@ class TStatistics;
 
 namespace cli {
 
-// Size of a picture in pixels, the window's model chart by default.
-struct PictureSize
-{
-    int width = 680;
-    int height = 392;
-};
+// Size of a picture in pixels, the model picture's by default.
+using model::PictureSize;
 
 // The look of a chart settings file (--settings FILE.gsf), read and checked once, before anything is
 // computed, and then given to every chart a command draws, as the properties dialog's Load gives it

@@ -59,7 +59,7 @@ Request readRequest(const Options &options, common::MessageSink &sink)
     request.minTrees = options.intValue("min-trees", 10);
     if (request.minTrees < 1 || request.minTrees > 9999)
         throw common::Error("--min-trees must be from 1 to 9999");
-    request.model = settingsOptions(options, sink);
+    request.model = settingsOptions(options, request.table, sink);
     request.level = levelOption(options);
     const int cores = static_cast<int>(std::thread::hardware_concurrency());
     request.jobs = options.intValue("jobs", cores > 0 ? cores : 1);

@@ -1,6 +1,8 @@
-// fenoris-cli setup TABLE.dbf: the years and roles side files of a table, as its column names suggest
-// them and the options correct them, so that a table can be set up without the window.
+// fenoris-cli setup TABLE.dbf: the years, roles and value type side files of a table, as its column
+// names and values suggest them and the options correct them, so that a table can be set up without
+// the window.
 #include "cli/commands.h"
+#include "cli/commandsupport.h"
 #include "cli/options.h"
 
 #include "common/asciicase.h"
@@ -8,8 +10,7 @@
 #include "common/numbers.h"
 #include "data/fieldgrid.h"
 #include "data/sidefiles.h"
-#include "data/suggest.h"
-#include "data/tableinfo.h"
+#include "model/import/suggest.h"
 #include "model/survey/survey.h"
 
 #include <algorithm>
@@ -100,7 +101,7 @@ void printSetup(const std::vector<data::ColumnSetup> &setup, std::ostream &out)
 
 int runSetup(const Args &args, std::ostream &out, std::ostream &err)
 {
-    const Options options(args, {"year", "role"}, {"dry-run", "force"});
+    const Options options(args, {"year", "role", "value-type"}, {"dry-run", "force"});
     if (options.positional().size() != 1) {
         err << usage("setup");
         return 2;
@@ -110,22 +111,30 @@ int runSetup(const Args &args, std::ostream &out, std::ostream &err)
     const std::string &tableFile = survey.tableFile();
     const std::string yearsFile = data::yearsSideFile(dataDir, tableFile);
     const std::string rolesFile = data::rolesSideFile(dataDir, tableFile);
+    const std::string valuesFile = data::valueTypeSideFile(dataDir, tableFile);
     const bool dryRun = options.has("dry-run");
     if (!dryRun && !options.has("force"))
-        for (const auto &side : {yearsFile, rolesFile})
+        for (const auto &side : {yearsFile, rolesFile, valuesFile})
             if (std::filesystem::exists(side))
                 throw common::Error("The side file " + side + " exists already; give --force to replace it");
 
-    std::vector<data::SuggestColumn> columns;
-    for (const auto &field : data::describeTable(survey.connection(), tableFile).fields)
-        columns.push_back({field.name, field.isNumeric()});
-    auto setup = data::suggestColumnSetup(columns);
+    const std::vector<model::SuggestColumn> columns = model::suggestColumns(survey.connection(), tableFile);
+    auto setup = model::suggestColumnSetup(columns);
     for (const auto &year : options.values("year"))
         correctYear(setup, year);
     for (const auto &role : options.values("role"))
         correctRole(setup, role);
+    // Given, or as the values of the survey-year columns suggest; per cent, as the other commands
+    // take a table without it, when they suggest neither.
+    data::ValueType valueType = data::ValueType::Percent;
+    if (options.has("value-type"))
+        valueType = parseValueType(options.value("value-type"));
+    else if (const auto suggested = model::suggestValueType(survey.connection(), tableFile, setup))
+        valueType = *suggested;
 
     printSetup(setup, out);
+    const std::vector<std::string> values = data::valueTypeCells(valueType);
+    out << values[0] << ": " << values[1] << "\n";
     // Without a sound and complete setup the other commands refuse the table or misread it.
     model::CheckColumnSetup(setup, columns, true);
     if (dryRun) {
@@ -133,8 +142,9 @@ int runSetup(const Args &args, std::ostream &out, std::ostream &err)
         return 0;
     }
     const data::TableLock lock(std::filesystem::path(dataDir), tableFile, "setup");
-    data::writeSideFiles(yearsFile, data::yearCells(setup), rolesFile, data::roleCells(setup));
-    out << "Written: " << yearsFile << ", " << rolesFile << "\n";
+    data::writeSideFiles(
+        {{yearsFile, data::yearCells(setup)}, {rolesFile, data::roleCells(setup)}, {valuesFile, values}});
+    out << "Written: " << yearsFile << ", " << rolesFile << ", " << valuesFile << "\n";
     return 0;
 }
 

@@ -29,7 +29,7 @@ int runStatistics(const Args &args, std::ostream &out, std::ostream &err)
         return 2;
     }
     common::ConsoleSink sink(err);
-    model::ModelSettings settings = settingsOptions(options, sink);
+    model::ModelSettings settings = settingsOptions(options, options.positional()[0], sink);
 
     // Refused before the table is read: without its side files it would be refused for them instead.
     const std::filesystem::path tablePath(options.positional()[0]);

@@ -91,7 +91,7 @@ int runTransitions(const Args &args, std::ostream &out, std::ostream &err)
         return 2;
     }
     common::ConsoleSink sink(err);
-    const model::ModelSettings settings = settingsOptions(options, sink);
+    const model::ModelSettings settings = settingsOptions(options, options.positional()[0], sink);
     const double level = levelOption(options);
 
     SelectedTrees trees(options.positional()[0], options.value("conditions"));

@@ -162,7 +162,6 @@ public:
     // Writes the edited row into its record; called by next(), first(), locate() and close().
     void post();
     void cancel();
-    bool isEditing() const;
     // Empty when the rows can be edited; otherwise why not (the result is not live, the file cannot
     // be written).
     std::string readOnlyReason() const;

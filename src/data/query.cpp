@@ -533,10 +533,6 @@ void Query::cancel()
 {
     m_impl->cancelEdit();
 }
-bool Query::isEditing() const
-{
-    return m_impl->editing;
-}
 
 std::string Query::readOnlyReason() const
 {

@@ -82,6 +82,20 @@ std::vector<std::string> pairCountSql(const std::string &table, const FieldRoles
     return lines;
 }
 
+std::vector<std::string> classValueCountSql(const std::string &table, const std::vector<std::string> &columns)
+{
+    std::string outside, inner;
+    for (const std::string &column : columns) {
+        const std::string c = columnName(column);
+        const std::string whole = c + " = CAST(" + c + " AS INTEGER)";
+        outside += (outside.empty() ? "" : " + ") + std::string("(CASE WHEN ") + c + " IS NULL OR (" + whole +
+                   " AND " + c + " BETWEEN 0 AND 5) THEN 0 ELSE 1 END)";
+        inner += (inner.empty() ? "" : " + ") + std::string("(CASE WHEN ") + whole + " AND " + c +
+                 " BETWEEN 1 AND 4 THEN 1 ELSE 0 END)";
+    }
+    return {"SELECT SUM(" + outside + "), SUM(" + inner + ") FROM " + tableName(table)};
+}
+
 std::vector<std::string> allRowsSql(const std::string &table)
 {
     return {"SELECT * FROM " + tableName(table)};

@@ -61,6 +61,11 @@ std::vector<std::string> speciesCountSql(const std::string &table, const FieldRo
 std::vector<std::string> pairCountSql(const std::string &table, const FieldRoles &roles,
                                       const std::string &conditions);
 
+// Over the given columns of every row, one row of two sums: the values that are no damage class
+// (not a whole number from 0 to 5), and the whole values from 1 to 4. Blanks count in neither.
+std::vector<std::string> classValueCountSql(const std::string &table,
+                                            const std::vector<std::string> &columns);
+
 // Every row of a table: SELECT * FROM 'table'.
 std::vector<std::string> allRowsSql(const std::string &table);
 

@@ -1,17 +1,26 @@
-// The years and roles side files kept beside the data table: their names, reading them into a column
-// of the field grid and writing a column back.
+// The side files kept beside the data table: their names, reading them into a column of the field
+// grid and writing a column back. The years (T.yrs) and roles (T.var) files keep the field grid; the
+// value type file (T.val) keeps whether the table's defoliations are per cent or damage classes.
 //
-// Both files are 8-bit text in the Windows-1250 code page, one line per cell of a grid column, the
-// heading first, every line ended by CR LF. They name no columns: line k + 1 belongs to the k-th
-// column of the table by position only.
+// All are 8-bit text in the Windows-1250 code page, one line per cell, the heading first, every line
+// ended by CR LF. The years and roles files name no columns: line k + 1 belongs to the k-th column of
+// the table by position only. The value type file has the heading "Values" and one line, "percent" or
+// "classes".
 #pragma once
 
 #include "common/writerlock.h"
+#include "data/selection.h"
 
 #include <cstddef>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
+
+namespace common {
+class ReplacingFile;
+}
 
 namespace data {
 
@@ -22,6 +31,31 @@ namespace data {
 std::string sideFileBase(const std::string &dataDir, const std::string &tableFile);
 std::string yearsSideFile(const std::string &dataDir, const std::string &tableFile);
 std::string rolesSideFile(const std::string &dataDir, const std::string &tableFile);
+std::string valueTypeSideFile(const std::string &dataDir, const std::string &tableFile);
+
+// One row of the field grid: the survey year of the column (0 for none) and its role (one of
+// kRoleNames, empty for none).
+struct ColumnSetup
+{
+    std::string column;
+    int year = 0;
+    std::string role;
+    bool operator==(const ColumnSetup &) const = default;
+};
+
+// The setup as the two grid columns and side files hold it, heading first: "Defoliations" and the
+// years or "-", "Specials" and the roles or "-". Every writer of the years and roles files builds
+// their cells here or takes them from the grid.
+std::vector<std::string> yearCells(const std::vector<ColumnSetup> &setup);
+std::vector<std::string> roleCells(const std::vector<ColumnSetup> &setup);
+// The value type file's cells: "Values" and "percent" or "classes".
+std::vector<std::string> valueTypeCells(ValueType type);
+
+// The value type the file keeps; nothing when there is no such file. Throws common::DataError naming
+// the file when it holds anything but the heading and one known value (case and blanks around them
+// aside), common::FileError when it cannot be read. A caller that can go on without it warns and
+// keeps the value type it has.
+std::optional<ValueType> readValueTypeSideFile(const std::string &file);
 
 // The cells of a grid column of cellCount cells (heading included) as a side file fills them: line i
 // goes into cell i, an empty line becomes a single blank so that its cell counts as filled, lines
@@ -38,12 +72,24 @@ void writeSideFile(const std::string &file, const std::vector<std::string> &cell
 // The bytes writeSideFile writes, for a caller that commits them together with other files.
 std::string sideFileBytes(const std::vector<std::string> &cells);
 
-// Writes the years and roles side files (writeSideFile) as one commit (common::commitTogether), so
-// that a kill leaves both old or both new. Pending commits of the folder are finished and what killed
-// writers of the two files left is removed first (common::removeLeftoverTemporaries). Throws as
-// writeSideFile, before either file is touched.
-void writeSideFiles(const std::string &yearsFile, const std::vector<std::string> &yearCells,
-                    const std::string &rolesFile, const std::vector<std::string> &roleCells);
+// A side file to write: its path and its cells (UTF-8, heading first).
+struct SideFile
+{
+    std::string file;
+    std::vector<std::string> cells;
+};
+
+// The side files written whole under temporary names, for a caller that commits them together with
+// its own files (common::commitTogether), such as a new table. Throws as writeSideFile, before any
+// target is touched.
+std::vector<std::unique_ptr<common::ReplacingFile>> prepareSideFiles(const std::vector<SideFile> &files);
+
+// Writes the side files (writeSideFile), such as the years, roles and value type files of Set OK, as
+// one commit (common::commitTogether), so that a kill or a failure leaves all old or all new. Pending
+// commits of the folder are finished and what killed writers of the files left is removed first
+// (common::removeLeftoverTemporaries). Throws as writeSideFile; a failure before the renames leaves
+// every file as it was.
+void writeSideFiles(const std::vector<SideFile> &files);
 
 // The lock that every writer of a table or of its side files holds while it writes them (an import,
 // `setup`, the window's Set OK and edits) and a statistics run while it reads them, so that two of

@@ -8,9 +8,9 @@
 #include "charts/modelchart.h"
 #include "common/graphsettings.h"
 #include "common/messagesink.h"
-#include "data/generator.h"
 #include "data/treeselection.h"
 #include "mainwindowtest.h"
+#include "model/generator/generator.h"
 #include "model/pictures/modelchart.h"
 #include "treetable.h"
 
@@ -34,11 +34,11 @@ protected:
     // largest plot and species is P00000 / BO with 100 trees.
     void startGenerated()
     {
-        data::GeneratorSettings settings;
+        model::GeneratorSettings settings;
         settings.trees = 300;
         settings.plots = 3;
         settings.years = 6;
-        data::generateTable(dataDir / "GEN.DBF", settings);
+        model::generateTable(dataDir / "GEN.DBF", settings);
         startOn(dataDir / "GEN.DBF");
         mainPage()->BtnSetOKClick();
     }

@@ -130,13 +130,10 @@ TEST_F(CreateModelsTest, WritesThePicturesOfSpeciesWithEnoughTreesAsTheCommandDo
     // fenoris-cli writes the same files for the same settings.
     const fs::path cliDir = temp / "cli";
     fs::create_directories(cliDir);
-    std::string out;
-    ASSERT_EQ(testsupport::runCommand(std::string(FENORIS_CLI_PATH) + " models '" +
-                                          (dataDir / "trees.dbf").string() + "' --out '" + cliDir.string() +
-                                          "' --min-trees 10 2>/dev/null",
-                                      &out),
-              0);
-    EXPECT_EQ(out, "2 pictures written, 0 skipped\n");
+    const auto cli = testsupport::runCli("models '" + (dataDir / "trees.dbf").string() + "' --out '" +
+                                         cliDir.string() + "' --min-trees 10");
+    ASSERT_EQ(cli.status, 0);
+    EXPECT_EQ(cli.out, "2 pictures written, 0 skipped\n");
     EXPECT_EQ(testsupport::namesIn(cliDir), (std::vector<std::string>{"A1_SM.bmp", "B2_SM.bmp"}));
 }
 
@@ -152,7 +149,9 @@ TEST_F(CreateModelsTest, CancelInTheSettingsWritesNothingAndKeepsTheTitles)
     EXPECT_EQ(form->state().TitlePlot, "Plot ");
     EXPECT_TRUE(testsupport::namesIn(outDir).empty());
     EXPECT_TRUE(fs::exists(dataDir / "trees.dbf"));
-    EXPECT_EQ(testsupport::namesIn(dataDir).size(), 3u);
+    // The table and the side files of its Set OK, nothing more.
+    EXPECT_EQ(testsupport::namesIn(dataDir),
+              (std::vector<std::string>{"trees.dbf", "trees.val", "trees.var", "trees.yrs"}));
     EXPECT_TRUE(control<QToolButton>(form.get(), "BtnCreateModelsAll")->isEnabled());
 }
 
@@ -337,14 +336,11 @@ TEST_F(CreateModelsTest, ARunThatDrawsNothingSaysWhyAsTheCommandDoes)
     control<QToolButton>(form.get(), "BtnCreateModelsAll")->click();
     EXPECT_EQ(dialogs.pending(), 0u);
 
-    std::string out;
-    ASSERT_EQ(testsupport::runCommand(std::string(FENORIS_CLI_PATH) + " models '" +
-                                          (dataDir / "FIA_RI.DBF").string() + "' --out '" + outDir.string() +
-                                          "' 2>'" + (temp / "err.txt").string() + "'",
-                                      &out),
-              0);
-    EXPECT_EQ(out, "0 pictures written, 0 skipped\n");
-    EXPECT_EQ(readBytes(temp / "err.txt"), reason + "\n");
+    const auto cli = testsupport::runCli("models '" + (dataDir / "FIA_RI.DBF").string() + "' --out '" +
+                                         outDir.string() + "'");
+    ASSERT_EQ(cli.status, 0);
+    EXPECT_EQ(cli.out, "0 pictures written, 0 skipped\n");
+    EXPECT_EQ(cli.err, reason + "\n");
 }
 
 } // namespace

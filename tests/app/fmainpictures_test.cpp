@@ -173,11 +173,10 @@ TEST_F(PicturesTest, TheCommandLineDrawsTheSamePictureWithoutADisplay)
     startExample();
     form->SaveChartPicture(*control<charts::Chart>(form.get(), "ChartTModel"), q(dataDir / "window.bmp"));
     // No display and no platform named: the command line finds Qt's offscreen platform by itself.
-    const std::string command =
-        "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + std::string(FENORIS_CLI_PATH) + " model '" +
-        (dataDir / "SCBI_CROWN.DBF").string() + "' --plot B0206 --species LT --picture '" +
-        (dataDir / "cli.bmp").string() + "' --size 680x392 >/dev/null";
-    ASSERT_EQ(testsupport::runCommand(command + " 2>/dev/null"), 0) << command;
+    const std::string command = "model '" + (dataDir / "SCBI_CROWN.DBF").string() +
+                                "' --plot B0206 --species LT --picture '" + (dataDir / "cli.bmp").string() +
+                                "' --size 680x392";
+    ASSERT_EQ(testsupport::runCli(command, testsupport::kNoDisplay).status, 0) << command;
     const QImage window(q(dataDir / "window.bmp")), cli(q(dataDir / "cli.bmp"));
     ASSERT_EQ(cli.size(), QSize(680, 392));
     EXPECT_EQ(window, cli);
@@ -222,11 +221,11 @@ TEST_F(PrintTest, ThePageShowsTheChartStretchedIntoTheChosenRectangle)
     expectPdfPrinter(pdf);
     expectLayout([](TFormPrintCanvas &canvas) {
         // Wider by hand than the chart's proportions: the right edge dragged 40 preview pixels out.
-        const int w = canvas.PanelImage->width();
+        const int w = control<QLabel>(&canvas, "PanelImage")->width();
         canvas.PanelImageMouseDown({w - 2, 40});
         canvas.PanelImageMouseMove(Qt::LeftButton, Qt::NoModifier, {w + 38, 40});
         canvas.PanelImageMouseUp();
-        canvas.BtnPrint->click();
+        control<QPushButton>(&canvas, "BtnPrint")->click();
     });
     control<QPushButton>(form.get(), "BtnPrint")->click();
     ASSERT_EQ(dialogs.pending(), 0u);
@@ -266,18 +265,18 @@ TEST_F(PrintTest, CancelAndAnEmptyRectanglePrintNothing)
     startExample();
     const fs::path pdf = dataDir / "printed.pdf";
     expectPdfPrinter(pdf);
-    expectLayout([](TFormPrintCanvas &canvas) { canvas.BtnCancel->click(); });
+    expectLayout([](TFormPrintCanvas &canvas) { control<QPushButton>(&canvas, "BtnCancel")->click(); });
     control<QPushButton>(form.get(), "BtnPrint")->click();
     EXPECT_TRUE(printed.empty());
 
     // The image dragged to no width, then "Print".
     expectPdfPrinter(pdf);
     expectLayout([](TFormPrintCanvas &canvas) {
-        const int w = canvas.PanelImage->width();
+        const int w = control<QLabel>(&canvas, "PanelImage")->width();
         canvas.PanelImageMouseDown({w - 2, 40});
         canvas.PanelImageMouseMove(Qt::LeftButton, Qt::NoModifier, {-10, 40});
         canvas.PanelImageMouseUp();
-        canvas.BtnPrint->click();
+        control<QPushButton>(&canvas, "BtnPrint")->click();
     });
     control<QPushButton>(form.get(), "BtnPrint")->click();
     EXPECT_TRUE(printed.empty());

@@ -681,12 +681,11 @@ TEST_F(RegressionPictureTest, TheCommandLineDrawsTheSameChartAsTheWindow)
         form->SaveChartPicture(*control<charts::Chart>(form.get(), "ChartRegr"), q(dataDir / "window.bmp"));
 
         const std::string command =
-            "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + std::string(FENORIS_CLI_PATH) +
-            " regression '" + (dataDir / "SCBI_CROWN.DBF").string() +
+            "regression '" + (dataDir / "SCBI_CROWN.DBF").string() +
             "' DBH D2021 --plot B0206 --species LT --missing-x 0 --missing-y -1 --degree 2 --picture '" +
             (dataDir / "cli.bmp").string() + "' --size 680x392" +
-            (withLook ? " --settings '" + look.string() + "'" : std::string()) + " >/dev/null 2>&1";
-        ASSERT_EQ(testsupport::runCommand(command), 0) << command;
+            (withLook ? " --settings '" + look.string() + "'" : std::string());
+        ASSERT_EQ(testsupport::runCli(command, testsupport::kNoDisplay).status, 0) << command;
         const std::string window = readBytes(dataDir / "window.bmp");
         EXPECT_EQ(window.size(), readBytes(dataDir / "cli.bmp").size());
         EXPECT_TRUE(window == readBytes(dataDir / "cli.bmp"));

@@ -78,9 +78,9 @@ TEST_F(SurveyReportTest, WritesTheCommandsReportAndOpensItOnRequest)
               (std::vector<std::string>{"A1.html", "A1_SM.svg", "B2.html", "B2_SM.svg"}));
 
     const fs::path cli = temp / "cli";
-    ASSERT_EQ(testsupport::runCommand(std::string(FENORIS_CLI_PATH) + " report '" +
-                                      (dataDir / "trees.dbf").string() + "' --out '" + cli.string() +
-                                      "' --jobs 1 >/dev/null 2>&1"),
+    ASSERT_EQ(testsupport::runCli("report '" + (dataDir / "trees.dbf").string() + "' --out '" + cli.string() +
+                                  "' --jobs 1")
+                  .status,
               0);
     for (const char *file : {"summary.csv", "plots/A1.html", "plots/B2.html"})
         EXPECT_EQ(readBytes(report / file), readBytes(cli / file)) << file;

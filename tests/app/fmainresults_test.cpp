@@ -5,9 +5,9 @@
 #include "app/resultpages.h"
 #include "common/messagesink.h"
 #include "data/database.h"
-#include "data/generator.h"
 #include "mainwindowtest.h"
 #include "model/dbfdump.h"
+#include "model/generator/generator.h"
 #include "model/statistics/resulttables.h"
 #include "model/statistics/statisticsrun.h"
 #include "support/testsupport.h"
@@ -501,12 +501,12 @@ TEST_F(ResultsTest, TransitPageShowsTheTreesOfEachRowTheIntervalsAndTheHomogenei
 // fenoris-cli transitions on the same table, so that the page and the command cannot disagree.
 TEST_F(ResultsTest, TransitPageAgreesWithTheCommandOnThreePeriods)
 {
-    data::GeneratorSettings settings;
+    model::GeneratorSettings settings;
     settings.trees = 200;
     settings.plots = 2;
     settings.years = 4;
     const fs::path table = dataDir / "FOREST.DBF";
-    data::generateTable(table, settings);
+    model::generateTable(table, settings);
     const std::string cli = std::string(FENORIS_CLI_PATH);
     std::string out;
     ASSERT_EQ(testsupport::runCommand(cli + " statistics '" + table.string() + "' 2>&1", &out), 0) << out;
@@ -568,11 +568,11 @@ protected:
 
     void startForest()
     {
-        data::GeneratorSettings settings;
+        model::GeneratorSettings settings;
         settings.trees = 360;
         settings.plots = kPlots;
         settings.years = kYears;
-        data::generateTable(dataDir / "FOREST.DBF", settings);
+        model::generateTable(dataDir / "FOREST.DBF", settings);
         fs::create_directories(coreDir);
         for (const char *file : {"FOREST.DBF", "FOREST.yrs", "FOREST.var"})
             fs::copy_file(dataDir / file, coreDir / file);
@@ -777,11 +777,11 @@ namespace {
 
 TEST_F(StatisticsButtonTest, ATableUnderAResultsNameOrAnotherRunIsRefusedWithAnErrorBox)
 {
-    data::GeneratorSettings settings;
+    model::GeneratorSettings settings;
     settings.trees = 60;
     settings.plots = 2;
     settings.years = 2;
-    data::generateTable(dataDir / "transit.dbf", settings);
+    model::generateTable(dataDir / "transit.dbf", settings);
     const std::string trees = testsupport::readBytes(dataDir / "transit.dbf");
     startOn(dataDir / "transit.dbf");
     mainPage()->BtnSetOKClick();

@@ -9,11 +9,13 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QRadioButton>
 
 #include <cerrno>
 #include <cstring>
@@ -296,6 +298,40 @@ TEST_F(FieldRolesTest, SuggestReplacesWhatTheUserGaveAndMovesTheRoles)
     // Nothing is stored before Set OK.
     EXPECT_EQ(readBytes(dataDir / "M_trees.yrs"), kTreeYears);
     EXPECT_TRUE(control<QPushButton>(form.get(), "BtnSetOK")->isEnabled());
+}
+
+// The value type goes into its file beside the side files at Set OK and comes back with the table;
+// Suggest checks the one the values suggest; an unusable file is named and the page keeps its choice.
+TEST_F(FieldRolesTest, ValueTypeIsKeptWithTheTableAndSuggested)
+{
+    startTrees(kTreeRoles, kTreeYears);
+    auto choose = [this](int id) {
+        control<QGroupBox>(form.get(), "RG_valtyp")->findChildren<QRadioButton *>().at(id)->click();
+    };
+    EXPECT_EQ(mainPage()->valueType(), 0);
+    choose(1);
+    control<QPushButton>(form.get(), "BtnSuggest")->click();
+    EXPECT_EQ(mainPage()->valueType(), 0); // values of 10 and 20 are per cent
+    choose(1);
+    control<QPushButton>(form.get(), "BtnSetOK")->click();
+    EXPECT_EQ(readBytes(dataDir / "M_trees.val"), "Values\r\nclasses\r\n");
+
+    form.reset();
+    startOn(dataDir / "M_trees.dbf");
+    EXPECT_EQ(mainPage()->valueType(), 1);
+
+    writeBytes(dataDir / "M_trees.val", "Values\r\n50\r\n");
+    form.reset();
+    createForm();
+    expectAboutBox();
+    expectOpen(dataDir / "M_trees.dbf");
+    dialogs.expectMessageStartingWith(app::MessageKind::Warning, "The value type file ", app::Button::Ok);
+    form->FormActivate();
+    ASSERT_TRUE(form->activated());
+    EXPECT_EQ(mainPage()->valueType(), 0);
+    const std::string &warning = dialogs.asked().back();
+    EXPECT_NE(warning.find("M_trees.val does not say"), std::string::npos) << warning;
+    EXPECT_NE(warning.find("; it is ignored"), std::string::npos) << warning;
 }
 
 } // namespace

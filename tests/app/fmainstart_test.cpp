@@ -71,7 +71,7 @@ TEST_F(MainWindowTest, TableNamedAtStartThatFailsIsToldAndTheOpenDialogFollows)
         createForm();
         expectAboutBox();
         dialogs.expectMessage(MessageKind::Error, c.error, Button::Ok);
-        dialogs.expectOpenFile("Open", kFilter, c.dialogStart, q(table));
+        expectOpenIn(c.dialogStart, table);
         app::runGuarded(dialogs, [&] { form->FormActivate(); });
         EXPECT_TRUE(form->activated());
         EXPECT_EQ(dialogs.pending(), 0u);
@@ -84,7 +84,7 @@ TEST_F(MainWindowTest, TableNamedAtStartThatFailsIsToldAndTheOpenDialogFollows)
     createForm();
     expectAboutBox();
     dialogs.expectMessageStartingWith(MessageKind::Error, "Table " + q(broken), Button::Ok);
-    dialogs.expectOpenFile("Open", kFilter, q(elsewhere), std::nullopt);
+    expectOpenIn(q(elsewhere), std::nullopt);
     app::runGuarded(dialogs, [&] { form->FormActivate(); });
     EXPECT_FALSE(form->activated());
     EXPECT_EQ(terminations, 1);

@@ -37,6 +37,9 @@ using testsupport::TempDir;
 using testsupport::writeBytes;
 
 const QString kFilter = "DBF table (*.dbf);;all files (*)";
+// The open dialog of the start and of "Open table...": a table, or CSV files to import.
+const QString kOpenFilter =
+    "DBF table or CSV files (*.dbf *.csv);;DBF table (*.dbf);;CSV files (*.csv);;all files (*)";
 const fs::path kCrown = testsupport::realData() / "scbi" / "SCBI_CROWN.DBF";
 const std::vector<std::string> kCrownColumns = {"PLOT",  "TREE",  "SP",    "DBH",   "D2014", "D2015",
                                                 "D2016", "D2017", "D2018", "D2019", "D2021"};
@@ -111,10 +114,12 @@ protected:
         });
     }
 
-    void expectOpen(std::optional<fs::path> answer)
+    void expectOpen(std::optional<fs::path> answer) { expectOpenIn(q(dataDir), answer); }
+    // The open dialog starting in `startDir`, answered with one file or cancelled.
+    void expectOpenIn(const QString &startDir, std::optional<fs::path> answer)
     {
-        dialogs.expectOpenFile("Open", kFilter, q(dataDir),
-                               answer ? std::optional(q(*answer)) : std::nullopt);
+        dialogs.expectOpenFiles("Open", kOpenFilter, startDir,
+                                answer ? std::optional(QStringList{q(*answer)}) : std::nullopt);
     }
 
     // Creates the window and runs its start sequence on the table.

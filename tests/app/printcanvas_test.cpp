@@ -2,6 +2,7 @@
 // the two buttons.
 #include "app/printcanvas.h"
 #include "app/updown.h"
+#include "controls.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <QToolButton>
 
 using namespace app;
+using apptest::control;
 
 namespace {
 
@@ -44,7 +46,7 @@ protected:
     {
         dialog.InitLayout(w, h, aspect, kScreen);
     }
-    QRect image() const { return dialog.PanelImage->geometry(); }
+    QRect image() const { return control<QLabel>(&dialog, "PanelImage")->geometry(); }
 
     // A drag with the left button from `from` to `to`, both in the image's coordinates at the press.
     void drag(QPoint from, QPoint to)
@@ -65,17 +67,17 @@ TEST_F(PrintCanvasTest, InitialLayoutsToThePixel)
         EXPECT_DOUBLE_EQ(d.scale(), c.scale);
         EXPECT_EQ(d.clientSize(), c.client);
         EXPECT_EQ(d.size(), c.client);
-        EXPECT_EQ(d.PanelImage->geometry(), c.image)
+        EXPECT_EQ(control<QLabel>(&d, "PanelImage")->geometry(), c.image)
             << c.pageWidth << " x " << c.pageHeight << ", " << c.aspect;
         EXPECT_EQ(d.PrintRect, c.rect) << c.rect.Left << " " << c.rect.Top;
         // The values on the image and the steppers show the rectangle.
-        EXPECT_EQ(d.LabelLeft->text(), QString::number(c.rect.Left));
-        EXPECT_EQ(d.LabelBottom->text(), QString::number(c.rect.Bottom));
-        EXPECT_EQ(d.UpDownRight->position(), c.rect.Right);
-        EXPECT_EQ(d.UpDownBottom->maximum(), c.pageHeight);
+        EXPECT_EQ(control<QLabel>(&d, "LabelLeft")->text(), QString::number(c.rect.Left));
+        EXPECT_EQ(control<QLabel>(&d, "LabelBottom")->text(), QString::number(c.rect.Bottom));
+        EXPECT_EQ(control<UpDown>(&d, "UpDownRight")->position(), c.rect.Right);
+        EXPECT_EQ(control<UpDown>(&d, "UpDownBottom")->maximum(), c.pageHeight);
         // Right and Bottom 33 and 17 pixels above the image's lower edge.
-        EXPECT_EQ(d.LabelR->y(), c.image.height() - 33);
-        EXPECT_EQ(d.LabelBottom->y(), c.image.height() - 17);
+        EXPECT_EQ(control<QLabel>(&d, "LabelR")->y(), c.image.height() - 33);
+        EXPECT_EQ(control<QLabel>(&d, "LabelBottom")->y(), c.image.height() - 17);
     }
 }
 
@@ -133,7 +135,7 @@ TEST_F(PrintCanvasTest, PressAndCursorRulesDifferInTheTopRightCorner)
     init();
     const int w = image().width();
     dialog.PanelImageMouseMove(Qt::NoButton, Qt::NoModifier, {w - 2, 2});
-    EXPECT_EQ(dialog.PanelImage->cursor().shape(), Qt::SizeVerCursor);
+    EXPECT_EQ(control<QLabel>(&dialog, "PanelImage")->cursor().shape(), Qt::SizeVerCursor);
     dialog.PanelImageMouseDown({w - 2, 2});
     EXPECT_EQ(dialog.dragState(), TFormPrintCanvas::Drag::RightEdge);
     dialog.PanelImageMouseUp();
@@ -153,7 +155,7 @@ TEST_F(PrintCanvasTest, PressAndCursorRulesDifferInTheTopRightCorner)
     };
     for (const auto &c : cases) {
         dialog.PanelImageMouseMove(Qt::NoButton, Qt::NoModifier, c.at);
-        EXPECT_EQ(dialog.PanelImage->cursor().shape(), c.shape);
+        EXPECT_EQ(control<QLabel>(&dialog, "PanelImage")->cursor().shape(), c.shape);
         dialog.PanelImageMouseDown(c.at);
         EXPECT_EQ(dialog.dragState(), c.press);
         dialog.FormActivate();
@@ -166,17 +168,17 @@ TEST_F(PrintCanvasTest, RealMouseEventsReachTheHandlers)
     init();
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(201, 50), QPointF(201, 50), Qt::LeftButton,
                       Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(dialog.PanelImage, &press);
+    QCoreApplication::sendEvent(control<QLabel>(&dialog, "PanelImage"), &press);
     QMouseEvent move(QEvent::MouseMove, QPointF(150, 50), QPointF(150, 50), Qt::NoButton, Qt::LeftButton,
                      Qt::NoModifier);
-    QCoreApplication::sendEvent(dialog.PanelImage, &move);
+    QCoreApplication::sendEvent(control<QLabel>(&dialog, "PanelImage"), &move);
     QMouseEvent release(QEvent::MouseButtonRelease, QPointF(150, 50), QPointF(150, 50), Qt::LeftButton,
                         Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(dialog.PanelImage, &release);
+    QCoreApplication::sendEvent(control<QLabel>(&dialog, "PanelImage"), &release);
     EXPECT_EQ(image().width(), 150);
     QMouseEvent twice(QEvent::MouseButtonDblClick, QPointF(50, 50), QPointF(50, 50), Qt::LeftButton,
                       Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(dialog.PanelImage, &twice);
+    QCoreApplication::sendEvent(control<QLabel>(&dialog, "PanelImage"), &twice);
     EXPECT_EQ(image(), QRect(0, 26, 271, 358));
 }
 
@@ -184,16 +186,16 @@ TEST_F(PrintCanvasTest, TheLeftAndTopSteppersMoveTheRectangleInPrinterPixels)
 {
     init();
     // Left: one printer pixel to the right, width kept; the image follows to trunc(Left / scale).
-    dialog.UpDownLeft->upButton()->click();
+    control<UpDown>(&dialog, "UpDownLeft")->upButton()->click();
     EXPECT_EQ(dialog.PrintRect, (PrintRectangle{603, 2125, 4197, 4196}));
-    EXPECT_EQ(dialog.LabelRight->text(), "4197");
+    EXPECT_EQ(control<QLabel>(&dialog, "LabelRight")->text(), "4197");
     EXPECT_EQ(image().left(), 34);
 
     // Top: the up arrow lowers the position and moves the rectangle up the page.
-    dialog.UpDownTop->upButton()->click();
+    control<UpDown>(&dialog, "UpDownTop")->upButton()->click();
     EXPECT_EQ(dialog.PrintRect, (PrintRectangle{603, 2124, 4197, 4195}));
     EXPECT_EQ(image().top(), static_cast<int>(2124 / dialog.scale()) + 26);
-    dialog.UpDownTop->downButton()->click();
+    control<UpDown>(&dialog, "UpDownTop")->downButton()->click();
     EXPECT_EQ(dialog.PrintRect.Top, 2125);
 
     // At Left = 0 the down arrow does nothing; with the right edge on the page's edge the up arrow
@@ -201,13 +203,13 @@ TEST_F(PrintCanvasTest, TheLeftAndTopSteppersMoveTheRectangleInPrinterPixels)
     dialog.PanelImageDblClick();
     ASSERT_EQ(dialog.PrintRect.Left, 0);
     const PrintRectangle whole = dialog.PrintRect;
-    dialog.UpDownLeft->downButton()->click();
+    control<UpDown>(&dialog, "UpDownLeft")->downButton()->click();
     EXPECT_EQ(dialog.PrintRect, whole);
-    dialog.UpDownRight->upButton()->click();
-    dialog.UpDownRight->upButton()->click();
+    control<UpDown>(&dialog, "UpDownRight")->upButton()->click();
+    control<UpDown>(&dialog, "UpDownRight")->upButton()->click();
     ASSERT_EQ(dialog.PrintRect.Right, 4800);
     const PrintRectangle atEdge = dialog.PrintRect;
-    dialog.UpDownLeft->upButton()->click();
+    control<UpDown>(&dialog, "UpDownLeft")->upButton()->click();
     EXPECT_EQ(dialog.PrintRect, atEdge);
 }
 
@@ -216,30 +218,30 @@ TEST_F(PrintCanvasTest, TheRightAndBottomSteppersSizeTheRectangle)
     init();
     // Up on Right: one printer pixel wider, which the preview's width does not show; the rectangle
     // keeps the exact value.
-    dialog.UpDownRight->upButton()->click();
+    control<UpDown>(&dialog, "UpDownRight")->upButton()->click();
     EXPECT_EQ(dialog.PrintRect.Right, 4197);
-    EXPECT_EQ(dialog.LabelRight->text(), "4197");
+    EXPECT_EQ(control<QLabel>(&dialog, "LabelRight")->text(), "4197");
     EXPECT_EQ(image().width(), 203);
     // One pixel back from there makes the preview one pixel narrower (3594 / scale is 202.96), and the
     // rectangle is taken from the image again.
-    dialog.UpDownRight->downButton()->click();
+    control<UpDown>(&dialog, "UpDownRight")->downButton()->click();
     EXPECT_EQ(image().width(), 202);
     EXPECT_EQ(dialog.PrintRect.Right, static_cast<int>((34 + 202) * dialog.scale()));
-    EXPECT_EQ(dialog.UpDownRight->position(), dialog.PrintRect.Right);
+    EXPECT_EQ(control<UpDown>(&dialog, "UpDownRight")->position(), dialog.PrintRect.Right);
 
     // The Bottom stepper reaches the page's height, below the preview's page area.
     dialog.PanelImageDblClick();
     for (int i = 0; i < 500; ++i)
-        dialog.UpDownBottom->downButton()->click();
+        control<UpDown>(&dialog, "UpDownBottom")->downButton()->click();
     EXPECT_EQ(dialog.PrintRect.Bottom, 6800);
-    EXPECT_EQ(dialog.UpDownBottom->position(), 6800);
+    EXPECT_EQ(control<UpDown>(&dialog, "UpDownBottom")->position(), 6800);
     EXPECT_EQ(image(), QRect(0, 26, 271, 358));
-    EXPECT_EQ(dialog.LabelB->y(), image().height() - 17);
+    EXPECT_EQ(control<QLabel>(&dialog, "LabelB")->y(), image().height() - 17);
     // Up on Bottom never goes above the top.
     dialog.PrintRect.Bottom = dialog.PrintRect.Top + 1;
-    dialog.UpDownBottom->setPosition(dialog.PrintRect.Bottom);
-    dialog.UpDownBottom->upButton()->click();
-    dialog.UpDownBottom->upButton()->click();
+    control<UpDown>(&dialog, "UpDownBottom")->setPosition(dialog.PrintRect.Bottom);
+    control<UpDown>(&dialog, "UpDownBottom")->upButton()->click();
+    control<UpDown>(&dialog, "UpDownBottom")->upButton()->click();
     EXPECT_EQ(dialog.PrintRect.Bottom, dialog.PrintRect.Top);
 }
 
@@ -248,13 +250,13 @@ TEST_F(PrintCanvasTest, PrintKeepsTheRectangleOnThePageAndCancelEmptiesIt)
     init();
     dialog.PrintRect.Right = 5000;
     dialog.PrintRect.Bottom = 7000;
-    dialog.BtnPrint->click();
+    control<QPushButton>(&dialog, "BtnPrint")->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(dialog.PrintRect, (PrintRectangle{602, 2125, 4800, 6800}));
 
     TFormPrintCanvas cancelled;
     cancelled.InitLayout(4800, 6800, kChartAspect, kScreen);
-    cancelled.BtnCancel->click();
+    control<QPushButton>(&cancelled, "BtnCancel")->click();
     EXPECT_EQ(cancelled.result(), QDialog::Rejected);
     EXPECT_TRUE(cancelled.PrintRect.empty());
     EXPECT_EQ(cancelled.PrintRect, PrintRectangle{});
@@ -265,7 +267,7 @@ TEST_F(PrintCanvasTest, PrintKeepsTheRectangleOnThePageAndCancelEmptiesIt)
     narrow.PanelImageMouseDown({201, 50});
     narrow.PanelImageMouseMove(Qt::LeftButton, Qt::NoModifier, {-30, 50});
     narrow.PanelImageMouseUp();
-    EXPECT_EQ(narrow.PanelImage->width(), 0);
+    EXPECT_EQ(control<QLabel>(&narrow, "PanelImage")->width(), 0);
     EXPECT_TRUE(narrow.PrintRect.empty());
 }
 
@@ -273,23 +275,25 @@ TEST_F(PrintCanvasTest, ControlsHaveTheirTextsAndNames)
 {
     init();
     EXPECT_EQ(dialog.windowTitle(), "Print Canvas");
-    EXPECT_EQ(dialog.BtnPrint->text(), "Print");
-    EXPECT_EQ(dialog.BtnCancel->text(), "Cancel");
-    EXPECT_EQ(dialog.PanelImage->text(), "Image to print");
-    EXPECT_EQ(dialog.Panel1->height(), 26);
-    const std::pair<app::UpDown *, const char *> steppers[] = {{dialog.UpDownLeft, "Left"},
-                                                               {dialog.UpDownTop, "Top"},
-                                                               {dialog.UpDownRight, "Right"},
-                                                               {dialog.UpDownBottom, "Bottom"}};
+    EXPECT_EQ(control<QPushButton>(&dialog, "BtnPrint")->text(), "Print");
+    EXPECT_EQ(control<QPushButton>(&dialog, "BtnCancel")->text(), "Cancel");
+    EXPECT_EQ(control<QLabel>(&dialog, "PanelImage")->text(), "Image to print");
+    EXPECT_EQ(control<QWidget>(&dialog, "Panel1")->height(), 26);
+    const std::pair<app::UpDown *, const char *> steppers[] = {
+        {control<UpDown>(&dialog, "UpDownLeft"), "Left"},
+        {control<UpDown>(&dialog, "UpDownTop"), "Top"},
+        {control<UpDown>(&dialog, "UpDownRight"), "Right"},
+        {control<UpDown>(&dialog, "UpDownBottom"), "Bottom"}};
     for (const auto &[stepper, hint] : steppers) {
         EXPECT_EQ(stepper->toolTip(), hint);
         EXPECT_EQ(stepper->accessibleName(), hint);
         EXPECT_FALSE(stepper->upButton()->accessibleName().isEmpty());
     }
-    EXPECT_EQ(dialog.UpDownTop->increment(), -1);
-    EXPECT_EQ(dialog.UpDownLeft->orientation(), Qt::Horizontal);
-    EXPECT_EQ(dialog.UpDownBottom->orientation(), Qt::Vertical);
-    for (QLabel *caption : {dialog.LabelL, dialog.LabelT, dialog.LabelR, dialog.LabelB})
+    EXPECT_EQ(control<UpDown>(&dialog, "UpDownTop")->increment(), -1);
+    EXPECT_EQ(control<UpDown>(&dialog, "UpDownLeft")->orientation(), Qt::Horizontal);
+    EXPECT_EQ(control<UpDown>(&dialog, "UpDownBottom")->orientation(), Qt::Vertical);
+    for (QLabel *caption : {control<QLabel>(&dialog, "LabelL"), control<QLabel>(&dialog, "LabelT"),
+                            control<QLabel>(&dialog, "LabelR"), control<QLabel>(&dialog, "LabelB")})
         EXPECT_FALSE(caption->text().isEmpty());
 }
 

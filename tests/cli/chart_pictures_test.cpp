@@ -16,13 +16,8 @@ using namespace testsupport::gsf;
 
 namespace {
 
-const std::string kNoDisplay = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ";
-
-struct Output
-{
-    int status = 0;
-    std::string out, err;
-};
+using testsupport::kNoDisplay;
+using Output = testsupport::CliOutput;
 
 class ChartPictures : public ::testing::Test
 {
@@ -44,11 +39,7 @@ protected:
     // fenoris-cli with the arguments, `environment` before it (variables set or unset by env).
     Output run(const std::string &arguments, const std::string &environment = kNoDisplay) const
     {
-        Output result;
-        result.status = testsupport::runCommand(
-            environment + FENORIS_CLI_PATH + " " + arguments + " 2>" + inDir("stderr.txt"), &result.out);
-        result.err = testsupport::readBytes(dir / "stderr.txt");
-        return result;
+        return testsupport::runCli(arguments, environment);
     }
 
     std::string model() const

@@ -87,13 +87,17 @@ TEST(GenerateCommand, ReplacesATableOnlyWhenForced)
     for (const auto &entry : std::filesystem::directory_iterator(dir.path()))
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"T.DBF", "T.var", "T.yrs"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"T.DBF", "T.val", "T.var", "T.yrs"}));
     EXPECT_EQ(testsupport::readBytes(dir / "T.yrs"),
               "Defoliations\r\n-\r\n-\r\n-\r\n-\r\n-\r\n1995\r\n1996\r\n1997\r\n");
+    EXPECT_EQ(testsupport::readBytes(dir / "T.val"), "Values\r\npercent\r\n");
 
-    ASSERT_EQ(generate({(dir / "new" / "sub" / "N.DBF").string(), "--trees", "10", "--plots", "1"}).status,
+    ASSERT_EQ(generate({(dir / "new" / "sub" / "N.DBF").string(), "--trees", "10", "--plots", "1",
+                        "--value-type", "classes"})
+                  .status,
               0);
     EXPECT_TRUE(std::filesystem::exists(dir / "new" / "sub" / "N.yrs"));
+    EXPECT_EQ(testsupport::readBytes(dir / "new" / "sub" / "N.val"), "Values\r\nclasses\r\n");
 }
 
 // A full disk, simulated with a file-size limit on the command: the write error is reported and the
@@ -119,5 +123,5 @@ TEST(GenerateCommand, FullDiskKeepsTheOldTable)
     std::size_t files = 0;
     for ([[maybe_unused]] const auto &entry : std::filesystem::directory_iterator(dir.path()))
         ++files;
-    EXPECT_EQ(files, 3u);
+    EXPECT_EQ(files, 4u);
 }

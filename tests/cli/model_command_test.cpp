@@ -8,25 +8,10 @@
 #include <cmath>
 #include <sstream>
 
+using testsupport::runCli;
 using testsupport::TempDir;
 
 namespace {
-
-struct Output
-{
-    int status = 0;
-    std::string out, err;
-};
-
-Output runCli(const TempDir &dir, const std::string &arguments)
-{
-    Output result;
-    const auto errFile = dir / "stderr.txt";
-    result.status = testsupport::runCommand(
-        std::string(FENORIS_CLI_PATH) + " " + arguments + " 2>'" + errFile.string() + "'", &result.out);
-    result.err = testsupport::readBytes(errFile);
-    return result;
-}
 
 struct Row
 {
@@ -73,7 +58,7 @@ TEST(ModelCommand, PrintsTheModelCurveAndTheObservedLinesInChartOrder)
 {
     TempDir dir;
     const auto table = writeTrees(dir);
-    const auto result = runCli(dir, "model '" + table.string() + "' --plot A1 --species SM");
+    const auto result = runCli("model '" + table.string() + "' --plot A1 --species SM");
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, "");
     const auto rows = parseCsv(result.out);
@@ -116,8 +101,8 @@ TEST(ModelCommand, OptionsReachTheComputation)
     TempDir dir;
     const auto table = writeTrees(dir);
     // Only the trees that reach class 2: no spread, and class 2 keeps them (identity row).
-    auto rows = parseCsv(runCli(dir, "model '" + table.string() +
-                                         "' --plot A1 --species SM --conditions 'D1996 = 40' --max-deads 0")
+    auto rows = parseCsv(runCli("model '" + table.string() +
+                                "' --plot A1 --species SM --conditions 'D1996 = 40' --max-deads 0")
                              .out);
     ASSERT_EQ(rows.size(), 19u);
     EXPECT_EQ(rows[1].y, 42.5);
@@ -125,7 +110,7 @@ TEST(ModelCommand, OptionsReachTheComputation)
     EXPECT_EQ(rows[12].y, 40);
     // Interval 2: no pair of years lies two years apart.
     const auto result =
-        runCli(dir, "model '" + table.string() + "' --plot A1 --species SM --interval 2 --share 50");
+        runCli("model '" + table.string() + "' --plot A1 --species SM --interval 2 --share 50");
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "warning: No transition matrix was calculated\n");
     rows = parseCsv(result.out);
@@ -138,7 +123,7 @@ TEST(ModelCommand, TooFewTreesWarnAndDrawNothing)
 {
     TempDir dir;
     const auto table = writeTrees(dir);
-    const auto result = runCli(dir, "model '" + table.string() + "' --plot A1 --species BK");
+    const auto result = runCli("model '" + table.string() + "' --plot A1 --species BK");
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "warning: No transition matrix was calculated\n");
     EXPECT_EQ(result.out, "series,title,type,x,y\n");
@@ -150,23 +135,23 @@ TEST(ModelCommand, RefusesTablesWithoutFittingSideFilesAndIncompleteOptions)
     const auto table = writeTrees(dir);
     const std::string args = "model '" + table.string() + "' --plot A1 --species SM";
 
-    auto result = runCli(dir, "model '" + table.string() + "' --plot A1");
+    auto result = runCli("model '" + table.string() + "' --plot A1");
     EXPECT_EQ(result.status, 2);
     EXPECT_NE(result.err.find("usage: fenoris-cli model"), std::string::npos);
 
     const std::string roles = testsupport::readBytes(dir / "trees.var");
     testsupport::writeBytes(dir / "trees.var", roles + "-\r\n");
-    result = runCli(dir, args);
+    result = runCli(args);
     EXPECT_EQ(result.status, 1);
     EXPECT_NE(result.err.find("do not fit the table"), std::string::npos) << result.err;
 
     testsupport::writeBytes(dir / "trees.var", "Specials\r\nPlotNames\r\nTreeID\r\n-\r\n-\r\n-\r\n");
-    result = runCli(dir, args);
+    result = runCli(args);
     EXPECT_EQ(result.status, 1);
     EXPECT_NE(result.err.find("no column the role Species"), std::string::npos) << result.err;
 
     std::filesystem::remove(dir / "trees.yrs");
-    result = runCli(dir, args);
+    result = runCli(args);
     EXPECT_EQ(result.status, 1);
     EXPECT_NE(result.err.find("trees.yrs"), std::string::npos) << result.err;
     EXPECT_NE(result.err.find("missing"), std::string::npos) << result.err;
@@ -179,14 +164,13 @@ TEST(ModelCommand, PicturesAreDrawnWithoutADisplayAndUnknownTypesAreRefused)
     TempDir dir;
     const auto table = writeTrees(dir);
     const std::string args = "model '" + table.string() + "' --plot A1 --species SM";
-    const std::string noDisplay = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ";
     auto inDir = [&](const char *name) { return "'" + (dir / name).string() + "'"; };
 
-    auto result = runCli(dir, args + " --picture " + inDir("chart.xyz"));
+    auto result = runCli(args + " --picture " + inDir("chart.xyz"));
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.err, "Unknown picture type: .xyz \u2014 use .bmp, .wmf, .emf, .png, .svg or .pdf\n");
     EXPECT_EQ(result.out, "");
-    result = runCli(dir, args + " --picture " + inDir("chart"));
+    result = runCli(args + " --picture " + inDir("chart"));
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.err,
               "Unknown picture type: no extension \u2014 use .bmp, .wmf, .emf, .png, .svg or .pdf\n");
@@ -197,29 +181,25 @@ TEST(ModelCommand, PicturesAreDrawnWithoutADisplayAndUnknownTypesAreRefused)
     // a killed run left of this picture go; another picture's stay.
     testsupport::writeBytes(dir / ".~chart-k2Xq9z.PNG", "half a picture");
     testsupport::writeBytes(dir / ".~other-k2Xq9z.PNG", "half a picture");
-    result = Output{};
-    result.status = testsupport::runCommand(noDisplay + FENORIS_CLI_PATH + " " + args + " --picture " +
-                                                inDir("chart.PNG") + " 2>" + inDir("err.txt"),
-                                            &result.out);
+    result = runCli(args + " --picture " + inDir("chart.PNG"), testsupport::kNoDisplay);
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(testsupport::readBytes(dir / "err.txt"), "");
+    EXPECT_EQ(result.err, "");
     EXPECT_EQ(parseCsv(result.out).size(), 19u);
     std::string size;
     testsupport::runCommand("identify -format '%m %w %h' " + inDir("chart.PNG"), &size);
     EXPECT_EQ(size, "PNG 680 392");
     EXPECT_FALSE(std::filesystem::exists(dir / ".~chart-k2Xq9z.PNG"));
     EXPECT_TRUE(std::filesystem::exists(dir / ".~other-k2Xq9z.PNG"));
-    ASSERT_EQ(testsupport::runCommand(noDisplay + FENORIS_CLI_PATH + " " + args + " --picture " +
-                                      inDir("small.pdf") + " --size 400x300 >/dev/null 2>&1"),
-              0);
+    ASSERT_EQ(
+        runCli(args + " --picture " + inDir("small.pdf") + " --size 400x300", testsupport::kNoDisplay).status,
+        0);
     testsupport::runCommand("pdfinfo " + inDir("small.pdf") + " | grep 'Page size'", &size);
     EXPECT_NE(size.find("300 x 225 pts"), std::string::npos) << size;
 
     // Line settings of a Graph.ini: the dead share in pure green, which the default look has nowhere.
     testsupport::writeBytes(dir / "Graph.ini", "LCdeads=00FF0000\r\n");
     for (const std::string &extra : std::vector<std::string>{"", " --graph-ini " + inDir("Graph.ini")}) {
-        ASSERT_EQ(testsupport::runCommand(noDisplay + FENORIS_CLI_PATH + " " + args + " --picture " +
-                                          inDir("lines.png") + extra + " >/dev/null 2>&1"),
+        ASSERT_EQ(runCli(args + " --picture " + inDir("lines.png") + extra, testsupport::kNoDisplay).status,
                   0);
         std::string green;
         testsupport::runCommand("convert " + inDir("lines.png") +
@@ -228,10 +208,10 @@ TEST(ModelCommand, PicturesAreDrawnWithoutADisplayAndUnknownTypesAreRefused)
         EXPECT_EQ(std::stod(green) > 0, !extra.empty()) << green;
     }
 
-    result = runCli(dir, args + " --picture " + inDir("big.bmp") + " --size 9000x300");
+    result = runCli(args + " --picture " + inDir("big.bmp") + " --size 9000x300");
     EXPECT_EQ(result.status, 1);
     EXPECT_NE(result.err.find("--size must be WIDTHxHEIGHT"), std::string::npos) << result.err;
-    result = runCli(dir, args + " --size 400x300");
+    result = runCli(args + " --size 400x300");
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "--size goes with --picture FILE\n");
 }
@@ -241,17 +221,12 @@ TEST(ModelCommand, CommandsThatDrawNothingDoNotStartQt)
     // A platform Qt cannot load would end the program the moment Qt started.
     TempDir dir;
     const auto table = writeTrees(dir);
-    std::string out;
-    EXPECT_EQ(testsupport::runCommand("QT_QPA_PLATFORM=nowhere " + std::string(FENORIS_CLI_PATH) +
-                                          " model '" + table.string() +
-                                          "' --plot A1 --species SM 2>/dev/null",
-                                      &out),
-              0);
-    EXPECT_EQ(parseCsv(out).size(), 19u);
-    EXPECT_NE(testsupport::runCommand("QT_QPA_PLATFORM=nowhere " + std::string(FENORIS_CLI_PATH) +
-                                      " model '" + table.string() + "' --plot A1 --species SM --picture '" +
-                                      (dir / "x.png").string() + "' >/dev/null 2>&1"),
-              0);
+    const std::string args = "model '" + table.string() + "' --plot A1 --species SM";
+    const auto lines = runCli(args, "QT_QPA_PLATFORM=nowhere ");
+    EXPECT_EQ(lines.status, 0);
+    EXPECT_EQ(parseCsv(lines.out).size(), 19u);
+    EXPECT_NE(
+        runCli(args + " --picture '" + (dir / "x.png").string() + "'", "QT_QPA_PLATFORM=nowhere ").status, 0);
 }
 
 TEST(ModelCommand, BandAddsLowAndHighToTheProjectionsOnly)
@@ -259,8 +234,8 @@ TEST(ModelCommand, BandAddsLowAndHighToTheProjectionsOnly)
     TempDir dir;
     const auto table = writeTrees(dir);
     const std::string args = "model '" + table.string() + "' --plot A1 --species SM";
-    const auto plain = runCli(dir, args);
-    const auto result = runCli(dir, args + " --band 0.9 --draws 500 --seed 11");
+    const auto plain = runCli(args);
+    const auto result = runCli(args + " --band 0.9 --draws 500 --seed 11");
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, "");
     std::istringstream in(result.out), plainIn(plain.out);
@@ -289,9 +264,9 @@ TEST(ModelCommand, BandAddsLowAndHighToTheProjectionsOnly)
     EXPECT_EQ(rows, 19);
     EXPECT_FALSE(std::getline(in, line));
     // The same seed gives the same band; the default seed is fixed too.
-    EXPECT_EQ(runCli(dir, args + " --band 0.9 --draws 500 --seed 11").out, result.out);
-    EXPECT_EQ(runCli(dir, args + " --band 0.9").out, runCli(dir, args + " --band 0.9").out);
-    EXPECT_NE(runCli(dir, args + " --band 0.9 --draws 500 --seed 12").out, result.out);
+    EXPECT_EQ(runCli(args + " --band 0.9 --draws 500 --seed 11").out, result.out);
+    EXPECT_EQ(runCli(args + " --band 0.9").out, runCli(args + " --band 0.9").out);
+    EXPECT_NE(runCli(args + " --band 0.9 --draws 500 --seed 12").out, result.out);
 
     const struct
     {
@@ -313,11 +288,11 @@ TEST(ModelCommand, BandAddsLowAndHighToTheProjectionsOnly)
         {"--seed 3", "--draws and --seed go with --band L\n"},
     };
     for (const auto &c : refused) {
-        const auto refusal = runCli(dir, args + " " + c.options);
+        const auto refusal = runCli(args + " " + c.options);
         EXPECT_EQ(refusal.status, 1) << c.options;
         EXPECT_EQ(refusal.err, c.message) << c.options;
         EXPECT_EQ(refusal.out, "") << c.options;
     }
     // The largest seed is taken.
-    EXPECT_EQ(runCli(dir, args + " --band 0.9 --seed 18446744073709551615").status, 0);
+    EXPECT_EQ(runCli(args + " --band 0.9 --seed 18446744073709551615").status, 0);
 }

@@ -19,23 +19,10 @@ using testsupport::TempDir;
 
 namespace {
 
-struct Output
-{
-    int status = 0;
-    std::string out, err;
-};
-
 // Runs the command without a display, as on a server.
-Output runModels(const TempDir &dir, const std::string &arguments)
+testsupport::CliOutput runModels(const std::string &arguments)
 {
-    Output result;
-    const auto errFile = dir / "stderr.txt";
-    result.status = testsupport::runCommand("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " +
-                                                std::string(FENORIS_CLI_PATH) + " models " + arguments +
-                                                " 2>'" + errFile.string() + "'",
-                                            &result.out);
-    result.err = testsupport::readBytes(errFile);
-    return result;
+    return testsupport::runCli("models " + arguments, testsupport::kNoDisplay);
 }
 
 // A1 has 12 trees of SM and 4 of BK, B2 10 of SM, plot C/3, whose name no file name can hold, 10 of
@@ -64,7 +51,7 @@ TEST(ModelsCommand, WritesOnePicturePerSpeciesWithEnoughTreesNamedByTheCodes)
     const std::string args = "'" + table.string() + "' --out '" + (dir / "out").string() +
                              "' --min-trees 10 --species-names '" + (dir / "names.txt").string() + "'";
 
-    auto result = runModels(dir, args);
+    auto result = runModels(args);
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, "4 pictures written, 0 skipped\n");
     EXPECT_EQ(
@@ -79,13 +66,13 @@ TEST(ModelsCommand, WritesOnePicturePerSpeciesWithEnoughTreesNamedByTheCodes)
               "BMP3 680 392");
 
     // Existing pictures are kept and counted, unless --overwrite.
-    result = runModels(dir, args);
+    result = runModels(args);
     EXPECT_EQ(result.out, "0 pictures written, 4 skipped\n");
-    result = runModels(dir, args + " --overwrite");
+    result = runModels(args + " --overwrite");
     EXPECT_EQ(result.out, "4 pictures written, 0 skipped\n");
 
     // The title carries the display name and the title texts given; the file keeps the code.
-    result = runModels(dir, args + " --type .svg --size 400x300 --title-species ', '");
+    result = runModels(args + " --type .svg --size 400x300 --title-species ', '");
     ASSERT_EQ(result.status, 0) << result.err;
     const std::string svg = (dir / "out" / "B2_SM.svg").string();
     EXPECT_EQ(testsupport::readerOutput("xmllint --xpath 'string(/*[local-name()=\"svg\"]/@viewBox)' '" +
@@ -110,7 +97,7 @@ TEST(ModelsCommand, ASettingsFileGivesEveryPictureItsLook)
     const std::string args = "'" + table.string() + "' --out '" + (dir / "out").string() + "' --settings '" +
                              (dir / "look.gsf").string() + "'";
 
-    auto result = runModels(dir, args);
+    auto result = runModels(args);
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, "4 pictures written, 0 skipped\n");
     for (const char *name : {"A1_SM.bmp", "D4_SM.bmp"})
@@ -118,7 +105,7 @@ TEST(ModelsCommand, ASettingsFileGivesEveryPictureItsLook)
                                             "' -format '%[pixel:p{2,2}]' info:"),
                   "srgb(238,255,192)")
             << name;
-    result = runModels(dir, args + " --type .svg");
+    result = runModels(args + " --type .svg");
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_NE(testsupport::readerOutput("xmllint --xpath '//*[local-name()=\"text\"]' '" +
                                         (dir / "out" / "B2_SM.svg").string() + "'")
@@ -128,8 +115,8 @@ TEST(ModelsCommand, ASettingsFileGivesEveryPictureItsLook)
     testsupport::writeBytes(dir / "short.gsf", record.substr(0, 100));
     fs::remove_all(dir / "out");
     fs::create_directories(dir / "out");
-    result = runModels(dir, "'" + table.string() + "' --out '" + (dir / "out").string() + "' --settings '" +
-                                (dir / "short.gsf").string() + "'");
+    result = runModels("'" + table.string() + "' --out '" + (dir / "out").string() + "' --settings '" +
+                       (dir / "short.gsf").string() + "'");
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err.rfind("Not a chart settings file: ", 0), 0u) << result.err;
     EXPECT_TRUE(testsupport::namesIn(dir / "out").empty());
@@ -145,7 +132,7 @@ TEST(ModelsCommand, RefusesBadOptionsWithStatusTwoAndWritesNothing)
          {std::string("'" + table.string() + "'"), base + " --type bmp", base + " --type .tif",
           base + " --min-trees 0", base + " --min-trees 10000", base + " --size 10x10",
           base + " --interval x", base + " --value-type other", base + " --unknown 1"}) {
-        const auto result = runModels(dir, bad);
+        const auto result = runModels(bad);
         EXPECT_EQ(result.status, 2) << bad;
         EXPECT_NE(result.err, "") << bad;
         EXPECT_EQ(result.out, "") << bad;
@@ -160,18 +147,18 @@ TEST(ModelsCommand, AnOutputDirectoryThatDoesNotExistIsCreated)
     TempDir dir;
     const auto table = writeTrees(dir);
     const fs::path out = dir / "new" / "pictures";
-    auto result = runModels(dir, "'" + table.string() + "' --out '" + out.string() + "'");
+    auto result = runModels("'" + table.string() + "' --out '" + out.string() + "'");
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err.rfind("Created the directory " + out.string() + "\n", 0), 0u) << result.err;
     EXPECT_EQ(result.out, "4 pictures written, 0 skipped\n");
     EXPECT_TRUE(fs::exists(out / "A1_SM.bmp"));
 
     // Once it is there, nothing is said about it.
-    result = runModels(dir, "'" + table.string() + "' --out '" + out.string() + "' --overwrite");
+    result = runModels("'" + table.string() + "' --out '" + out.string() + "' --overwrite");
     EXPECT_EQ(result.err.find("Created the directory"), std::string::npos) << result.err;
 
     testsupport::writeBytes(dir / "file", "not a folder");
-    result = runModels(dir, "'" + table.string() + "' --out '" + (dir / "file" / "out").string() + "'");
+    result = runModels("'" + table.string() + "' --out '" + (dir / "file" / "out").string() + "'");
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err.rfind("Cannot create the directory " + (dir / "file" / "out").string() + ": ", 0),
               0u)
@@ -187,7 +174,7 @@ TEST(ModelsCommand, TheWarningsOfARunAreKeptBesideThePictures)
     const auto table = writeTrees(dir);
     const fs::path out = dir / "out";
     fs::create_directories(out);
-    auto result = runModels(dir, "'" + table.string() + "' --out '" + out.string() + "'");
+    auto result = runModels("'" + table.string() + "' --out '" + out.string() + "'");
     ASSERT_EQ(result.status, 0) << result.err;
     const std::string renamed = "These plot or species names hold characters a file name cannot hold; their "
                                 "pictures are named with \"_\" in their place: C/3";
@@ -200,8 +187,8 @@ TEST(ModelsCommand, TheWarningsOfARunAreKeptBesideThePictures)
               std::string::npos)
         << result.err;
 
-    result = runModels(dir, "'" + table.string() + "' --out '" + out.string() +
-                                "' --overwrite --conditions \"PLOT IN ('A1', 'B2')\"");
+    result = runModels("'" + table.string() + "' --out '" + out.string() +
+                       "' --overwrite --conditions \"PLOT IN ('A1', 'B2')\"");
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, "2 pictures written, 0 skipped\n");
     EXPECT_FALSE(fs::exists(out / "warnings.txt"));
@@ -210,7 +197,7 @@ TEST(ModelsCommand, TheWarningsOfARunAreKeptBesideThePictures)
     // A picture that cannot be written ends the run; the warnings met before it are kept all the same.
     fs::remove(out / "D4_SM.bmp");
     fs::create_directories(out / "D4_SM.bmp" / "in the way");
-    result = runModels(dir, "'" + table.string() + "' --out '" + out.string() + "' --overwrite");
+    result = runModels("'" + table.string() + "' --out '" + out.string() + "' --overwrite");
     EXPECT_EQ(result.status, 1) << result.err;
     EXPECT_EQ(testsupport::readBytes(out / "warnings.txt"),
               "No transition matrix was calculated (plot D4, species SM)\n");
@@ -237,8 +224,8 @@ TEST(ModelsCommand, ARunThatDrawsNothingSaysWhy)
     for (const auto &c : cases) {
         const fs::path out = dir / (std::string("out") + c.minTrees);
         fs::create_directories(out);
-        const auto result = runModels(dir, "'" + (dir / "FIA_RI.DBF").string() + "' --out '" + out.string() +
-                                               "' --min-trees " + c.minTrees);
+        const auto result = runModels("'" + (dir / "FIA_RI.DBF").string() + "' --out '" + out.string() +
+                                      "' --min-trees " + c.minTrees);
         ASSERT_EQ(result.status, 0) << result.err;
         EXPECT_EQ(result.out, c.out) << c.minTrees;
         if (*c.reason)
@@ -260,7 +247,7 @@ TEST(ModelsCommand, TheCensusGivesOnePicturePerPairWithTenTreesTitledWithItsName
     const std::string table = "'" + (dir / "SCBI_CROWN.DBF").string() + "'";
     const std::string names = " --species-names '" + (dir / "SpeciesNames.txt").string() + "'";
 
-    auto result = runModels(dir, table + " --out '" + (dir / "out").string() + "' --min-trees 10" + names);
+    auto result = runModels(table + " --out '" + (dir / "out").string() + "' --min-trees 10" + names);
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, "224 pictures written, 0 skipped\n");
     const auto files = testsupport::namesIn(dir / "out");
@@ -277,8 +264,8 @@ TEST(ModelsCommand, TheCensusGivesOnePicturePerPairWithTenTreesTitledWithItsName
     EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 78);
 
     fs::create_directories(dir / "svg");
-    result = runModels(dir, table + " --out '" + (dir / "svg").string() +
-                                "' --type .svg --conditions \"PLOT = 'B0206'\"" + names);
+    result = runModels(table + " --out '" + (dir / "svg").string() +
+                       "' --type .svg --conditions \"PLOT = 'B0206'\"" + names);
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_NE(testsupport::readerOutput("xmllint --xpath '//*[local-name()=\"text\"]' '" +
                                         (dir / "svg" / "B0206_LT.svg").string() + "'")
@@ -300,8 +287,8 @@ TEST(ModelsCommand, ASpeciesNamesFileThatIsNoSideFileIsRefusedByItsPath)
     };
     for (const auto &[name, reason] : cases) {
         const std::string file = (dir / name).string();
-        const auto result = runModels(dir, "'" + table.string() + "' --out '" + (dir / "out").string() +
-                                               "' --species-names '" + file + "'");
+        const auto result = runModels("'" + table.string() + "' --out '" + (dir / "out").string() +
+                                      "' --species-names '" + file + "'");
         EXPECT_EQ(result.status, 1) << name;
         EXPECT_EQ(result.err, "Cannot open file \"" + file + "\". " + reason + "\n");
     }
@@ -315,8 +302,8 @@ TEST(ModelsCommand, SpeciesNamesLinesWithoutASemicolonAreWarnedAboutByNumber)
     fs::create_directories(dir / "out");
     const std::string names = (dir / "names.txt").string();
     testsupport::writeBytes(names, "SM;Picea abies\r\nBK Fagus sylvatica\r\n\r\nXX;Other\r\nQR\r\n");
-    const auto result = runModels(dir, "'" + table.string() + "' --out '" + (dir / "out").string() +
-                                           "' --min-trees 10 --species-names '" + names + "'");
+    const auto result = runModels("'" + table.string() + "' --out '" + (dir / "out").string() +
+                                  "' --min-trees 10 --species-names '" + names + "'");
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_NE(result.err.find("warning: " + names +
                               ": lines 2, 5 give no code and name separated by \";\" and were passed over\n"),
@@ -337,7 +324,7 @@ TEST(ModelsCommand, TemporaryPicturesOfKilledRunsAreRemovedByTheNextRunOfTheirTy
     const int live = ::open((out / ".~Live-w8Rt5u.svg").c_str(), O_RDONLY);
     ASSERT_GE(live, 0);
     ASSERT_EQ(::flock(live, LOCK_EX | LOCK_NB), 0);
-    const auto result = runModels(dir, "'" + table.string() + "' --out '" + out.string() + "' --type .svg");
+    const auto result = runModels("'" + table.string() + "' --out '" + out.string() + "' --type .svg");
     ::close(live);
     EXPECT_EQ(result.status, 0) << result.err;
     for (const char *gone : {".~A1_SM-k2Xq9z.svg", ".~Gone-aB3dEf.svg"})
@@ -361,9 +348,8 @@ TEST(ModelsCommand, ControlCharactersInNamesGiveSafeFileNamesAndWellFormedPictur
         fixture::writeTable(dir.path(), "trees.dbf", {{"D1995", 1995}, {"D1996", 1996}}, trees);
     fs::create_directories(dir / "out");
     testsupport::writeBytes(dir / "names.txt", "SM;Picea\x07 abies\r\n");
-    const auto result =
-        runModels(dir, "'" + table.string() + "' --out '" + (dir / "out").string() +
-                           "' --type .svg --species-names '" + (dir / "names.txt").string() + "'");
+    const auto result = runModels("'" + table.string() + "' --out '" + (dir / "out").string() +
+                                  "' --type .svg --species-names '" + (dir / "names.txt").string() + "'");
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(testsupport::namesIn(dir / "out"),
               (std::vector<std::string>{"E_5_SM.svg", "F_6_SM.svg", "warnings.txt"}));
@@ -390,7 +376,7 @@ TEST(ModelsCommand, APictureWhoseFileNameIsTooLongIsPassedOverAndTheRunGoesOn)
     const auto table =
         fixture::writeTable(dir.path(), "trees.dbf", {{"D1995", 1995}, {"D1996", 1996}}, trees, roles);
     fs::create_directories(dir / "out");
-    const auto result = runModels(dir, "'" + table.string() + "' --out '" + (dir / "out").string() + "'");
+    const auto result = runModels("'" + table.string() + "' --out '" + (dir / "out").string() + "'");
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, "1 pictures written, 1 skipped\n");
     EXPECT_NE(result.err.find("it was passed over (plot " + longPlot + ", species SM)"), std::string::npos)

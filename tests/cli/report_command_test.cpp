@@ -21,23 +21,10 @@ using testsupport::TempDir;
 
 namespace {
 
-struct Output
+// Without a display; shellBefore: shell commands run before it in the same shell ("umask 077; ").
+testsupport::CliOutput runReport(const std::string &arguments, const std::string &shellBefore = "")
 {
-    int status = 0;
-    std::string out, err;
-};
-
-// shellBefore: shell commands run before it in the same shell ("umask 077; ").
-Output runReport(const TempDir &dir, const std::string &arguments, const std::string &shellBefore = "")
-{
-    Output result;
-    const auto errFile = dir / "stderr.txt";
-    result.status = testsupport::runCommand(
-        shellBefore + "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " +
-            std::string(FENORIS_CLI_PATH) + " report " + arguments + " 2>'" + errFile.string() + "'",
-        &result.out);
-    result.err = testsupport::readBytes(errFile);
-    return result;
+    return testsupport::runCli("report " + arguments, shellBefore + testsupport::kNoDisplay);
 }
 
 // Five survey years. Plot "A&<1>" (a name HTML must escape): 10 SM trees, 5 dying in the last year;
@@ -136,7 +123,7 @@ TEST(ReportCommand, WritesTheFiguresAndPagesThatLinkUp)
     TempDir dir;
     const auto table = writeTrees(dir);
     testsupport::writeBytes(dir / "names.txt", "SM;Picea \"abies\" <x>, & co\r\n");
-    const auto result = runReport(dir, reportArgs(dir, table));
+    const auto result = runReport(reportArgs(dir, table));
     ASSERT_EQ(result.status, 0) << result.err;
     const fs::path report = dir / "out" / "report";
     EXPECT_EQ(testsupport::readBytes(report / "summary.csv"), kSummary);
@@ -229,8 +216,8 @@ TEST(ReportCommand, PassesOverNamesTooLongForAFile)
     wide.plotWidth = wide.speciesWidth = 250;
     const auto table = fixture::writeTable(dir.path(), "trees.dbf",
                                            {{"D2000", 2000}, {"D2001", 2001}, {"D2002", 2002}}, trees, wide);
-    const auto result = runReport(dir, "'" + table.string() + "' --out '" + (dir / "r").string() +
-                                           "' --min-trees 6 --jobs 2");
+    const auto result =
+        runReport("'" + table.string() + "' --out '" + (dir / "r").string() + "' --min-trees 6 --jobs 2");
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_NE(result.err.find("The plot page's file name would be longer than a file name may be; it was "
                               "passed over (plot " +
@@ -274,7 +261,7 @@ TEST(ReportCommand, MeansAgreeWithAverageTable)
                                       &averages),
               0);
     const auto result =
-        runReport(dir, "'" + table.string() + "' --out '" + (dir / "r").string() + "' --min-trees 6");
+        runReport("'" + table.string() + "' --out '" + (dir / "r").string() + "' --min-trees 6");
     ASSERT_EQ(result.status, 0) << result.err;
     const std::string summary = testsupport::readBytes(dir / "r" / "summary.csv");
     std::istringstream lines(summary);
@@ -319,7 +306,7 @@ TEST(ReportCommand, RefusedValuesExitWithOne)
     TempDir dir;
     const auto table = writeTrees(dir);
     for (const char *option : {" --level 0", " --level 1", " --min-trees x", " --interval 0"}) {
-        const auto result = runReport(dir, reportArgs(dir, table) + option);
+        const auto result = runReport(reportArgs(dir, table) + option);
         EXPECT_EQ(result.status, 1) << option << result.err;
         EXPECT_FALSE(fs::exists(dir / "out" / "report")) << option;
     }
@@ -356,22 +343,20 @@ TEST(ReportCommand, ReplacesOnlyAReportOfItsOwnAndOnlyWhenAsked)
     };
     const auto before = treeOf(dir.path());
     for (const auto &c : cases) {
-        const auto result =
-            runReport(dir, "'" + table.string() + "' --out " + c.out + options, c.shellBefore);
+        const auto result = runReport("'" + table.string() + "' --out " + c.out + options, c.shellBefore);
         EXPECT_EQ(result.status, 1) << c.out;
         EXPECT_NE(result.err.find(c.why), std::string::npos) << result.err;
-        fs::remove(dir / "stderr.txt");
         EXPECT_EQ(treeOf(dir.path()), before) << c.out;
     }
 
     // Without its file the folder is empty: kept without --overwrite, replaced with it.
     fs::remove(report / "mine.txt");
-    auto result = runReport(dir, reportArgs(dir, table));
+    auto result = runReport(reportArgs(dir, table));
     EXPECT_EQ(result.status, 1);
     EXPECT_NE(result.err.find("exists; --overwrite replaces it"), std::string::npos) << result.err;
     const std::string withSlash = "'" + table.string() + "' --out '" + report.string() + "/'" + options;
     for (int run = 0; run < 2; ++run) {
-        result = runReport(dir, withSlash);
+        result = runReport(withSlash);
         ASSERT_EQ(result.status, 0) << result.err;
         EXPECT_EQ(testsupport::namesIn(dir / "out"), std::vector<std::string>{"report"});
         EXPECT_EQ(testsupport::namesIn(report),
@@ -385,7 +370,7 @@ TEST(ReportCommand, ReplacesOnlyAReportOfItsOwnAndOnlyWhenAsked)
     {
         const common::WriterLock other((dir / "out" / ".~report.lock").string());
         ASSERT_TRUE(other.held());
-        result = runReport(dir, reportArgs(dir, table) + " --overwrite");
+        result = runReport(reportArgs(dir, table) + " --overwrite");
         EXPECT_EQ(result.status, 1);
         EXPECT_NE(result.err.find("Another process (" + std::to_string(::getpid()) + ") is writing"),
                   std::string::npos)
@@ -405,7 +390,7 @@ TEST(ReportCommand, SortsAndFiltersInABrowser)
     TempDir dir;
     const auto table = writeTrees(dir);
     testsupport::writeBytes(dir / "names.txt", "SM;Picea\r\n");
-    ASSERT_EQ(runReport(dir, reportArgs(dir, table)).status, 0);
+    ASSERT_EQ(runReport(reportArgs(dir, table)).status, 0);
     const fs::path script = fs::path(FENORIS_FIXTURES).parent_path() / "cli" / "report_browser.py";
     std::string seen;
     ASSERT_EQ(testsupport::runCommand(
@@ -434,8 +419,8 @@ TEST(ReportCommand, WorkerProcessesDrawTheSamePictures)
     testsupport::writeBytes(dir / "names.txt", "SM;Picea\r\n");
     const std::string args = "'" + table.string() + "' --min-trees 6 --species-names '" +
                              (dir / "names.txt").string() + "' --out ";
-    ASSERT_EQ(runReport(dir, args + "'" + (dir / "one").string() + "' --jobs 1").status, 0);
-    const auto result = runReport(dir, args + "'" + (dir / "three").string() + "' --jobs 3");
+    ASSERT_EQ(runReport(args + "'" + (dir / "one").string() + "' --jobs 1").status, 0);
+    const auto result = runReport(args + "'" + (dir / "three").string() + "' --jobs 3");
     ASSERT_EQ(result.status, 0) << result.err;
     const auto pictures = testsupport::namesIn(dir / "one" / "plots");
     ASSERT_EQ(pictures.size(), 6u);
@@ -463,7 +448,7 @@ TEST(ReportCommand, PicturesTakeTheLineSettingsOfGraphIni)
     testsupport::writeBytes(dir / "bad.gsf", "not a chart");
     const std::string args = "'" + table.string() + "' --min-trees 6 --graph-ini '" +
                              (dir / "Graph.ini").string() + "' --jobs 2 --out ";
-    const auto result = runReport(dir, args + "'" + (dir / "r").string() + "'");
+    const auto result = runReport(args + "'" + (dir / "r").string() + "'");
     ASSERT_EQ(result.status, 0) << result.err;
     const auto pictures = testsupport::namesIn(dir / "r" / "plots");
     int svg = 0;
@@ -476,8 +461,8 @@ TEST(ReportCommand, PicturesTakeTheLineSettingsOfGraphIni)
     }
     EXPECT_GT(svg, 0);
 
-    const auto refused = runReport(dir, args + "'" + (dir / "s").string() + "' --settings '" +
-                                            (dir / "bad.gsf").string() + "'");
+    const auto refused =
+        runReport(args + "'" + (dir / "s").string() + "' --settings '" + (dir / "bad.gsf").string() + "'");
     EXPECT_NE(refused.status, 0);
     EXPECT_NE(refused.err.find("bad.gsf"), std::string::npos) << refused.err;
     EXPECT_FALSE(std::filesystem::exists(dir / "s"));
@@ -546,8 +531,8 @@ TEST(ReportCommand, TheFolderFollowsTheUmask)
     const std::tuple<const char *, fs::perms, fs::perms> cases[] = {
         {"022", fs::perms(0755), fs::perms(0644)}, {"077", fs::perms(0700), fs::perms(0600)}};
     for (const auto &[mask, folderMode, fileMode] : cases) {
-        const auto result = runReport(dir, reportArgs(dir, table) + " --overwrite --jobs 2",
-                                      "umask " + std::string(mask) + "; ");
+        const auto result =
+            runReport(reportArgs(dir, table) + " --overwrite --jobs 2", "umask " + std::string(mask) + "; ");
         ASSERT_EQ(result.status, 0) << result.err;
         const fs::path report = dir / "out" / "report";
         EXPECT_EQ(fs::status(report).permissions(), folderMode) << mask;
@@ -570,7 +555,7 @@ TEST(ReportCommand, SummaryNamesNeverRunAsFormulas)
     const auto table =
         fixture::writeTable(dir.path(), "trees.dbf", {{"D2000", 2000}, {"D2001", 2001}}, trees, wide);
     testsupport::writeBytes(dir / "names.txt", "SM;@Picea\r\n");
-    const auto result = runReport(dir, reportArgs(dir, table) + " --jobs 1");
+    const auto result = runReport(reportArgs(dir, table) + " --jobs 1");
     ASSERT_EQ(result.status, 0) << result.err;
     const fs::path summary = dir / "out" / "report" / "summary.csv";
     const std::string csv = testsupport::readBytes(summary);

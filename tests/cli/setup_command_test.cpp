@@ -2,6 +2,7 @@
 // them and the options correct them, and the refusals that leave no side file.
 #include "cli/commands.h"
 #include "common/error.h"
+#include "model/fixturetable.h"
 #include "support/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -47,7 +48,8 @@ TEST(SetupCommand, WritesTheSideFilesOfTheFixturesAndStatisticsThenRuns)
     TempDir dir;
     const fs::path table = testsupport::copyInto(kScbi / "SCBI_CROWN.DBF", dir.path());
     const std::string quoted = testsupport::shellQuote(table.string());
-    const std::string yrs = (dir / "SCBI_CROWN.yrs").string(), var = (dir / "SCBI_CROWN.var").string();
+    const std::string yrs = (dir / "SCBI_CROWN.yrs").string(), var = (dir / "SCBI_CROWN.var").string(),
+                      val = (dir / "SCBI_CROWN.val").string();
     std::string out, err;
 
     // Without side files the other commands point to setup.
@@ -69,14 +71,15 @@ TEST(SetupCommand, WritesTheSideFilesOfTheFixturesAndStatisticsThenRuns)
                                "D2019  2019  -\n"
                                "D2021  2021  -\n";
     ASSERT_EQ(runCli("setup " + quoted + " --dry-run", &out, &err), 0) << err;
-    EXPECT_EQ(out, chosen + "Dry run: no side file written\n");
+    EXPECT_EQ(out, chosen + "Values: percent\nDry run: no side file written\n");
     EXPECT_EQ(testsupport::namesIn(dir.path()), (std::vector<std::string>{"SCBI_CROWN.DBF"}));
 
     ASSERT_EQ(runCli("setup " + quoted, &out, &err), 0) << err;
-    EXPECT_EQ(out, chosen + "Written: " + yrs + ", " + var + "\n");
+    EXPECT_EQ(out, chosen + "Values: percent\nWritten: " + yrs + ", " + var + ", " + val + "\n");
     EXPECT_EQ(err, "");
     EXPECT_EQ(readBytes(yrs), readBytes(kScbi / "SCBI_CROWN.yrs"));
     EXPECT_EQ(readBytes(var), readBytes(kScbi / "SCBI_CROWN.var"));
+    EXPECT_EQ(readBytes(val), "Values\r\npercent\r\n");
 
     EXPECT_EQ(runCli("statistics " + quoted, &out, &err), 0) << err;
     EXPECT_TRUE(fs::exists(dir / "TRANSIT.DBF"));
@@ -196,4 +199,46 @@ TEST(SetupCommand, RefusesBadOptionsAndAnIncompleteSetupWritingNothing)
     EXPECT_EQ(err.str().substr(0, 33), "usage: fenoris-cli setup TABLE.db");
     EXPECT_THROW(cli::runSetup({(dir / "none.dbf").string()}, out, err), common::FileError);
     EXPECT_TRUE(testsupport::namesIn(dir.path()).empty());
+}
+
+// A table of damage classes is set up as one, and the commands then read its values as classes
+// without being told; an unusable value type file is named and the command keeps per cent.
+TEST(SetupCommand, KeepsTheValueTypeForTheOtherCommands)
+{
+    TempDir dir;
+    std::vector<fixture::Tree> trees;
+    fixture::addTrees(trees, 4, "A1", "SM", {1, 2});
+    fixture::addTrees(trees, 4, "A1", "SM", {2, 3});
+    fixture::addTrees(trees, 2, "A1", "SM", {0, 5});
+    const std::string table =
+        fixture::writeTable(dir.path(), "T.dbf", {{"D2001", 2001}, {"D2002", 2002}}, trees).string();
+    auto run = [&](int (*command)(const cli::Args &, std::ostream &, std::ostream &), cli::Args args) {
+        args.insert(args.begin(), table);
+        std::ostringstream out, err;
+        EXPECT_EQ(command(args, out, err), 0) << err.str();
+        return std::pair{out.str(), err.str()};
+    };
+    const cli::Args pair{"--plot", "A1", "--species", "SM"};
+    auto with = [&](cli::Args extra) {
+        cli::Args args = pair;
+        args.insert(args.end(), extra.begin(), extra.end());
+        return run(cli::runTransitions, args).first;
+    };
+    const std::string classes = with({"--value-type", "classes"}),
+                      percent = with({"--value-type", "percent"});
+    ASSERT_NE(classes, percent);
+    EXPECT_EQ(with({}), percent);
+
+    const auto [out, err] = run(cli::runSetup, {"--force"});
+    EXPECT_NE(out.find("\nValues: classes\nWritten: "), std::string::npos) << out;
+    EXPECT_EQ(readBytes(dir / "T.val"), "Values\r\nclasses\r\n");
+    EXPECT_EQ(with({}), classes);
+    EXPECT_EQ(with({"--value-type", "percent"}), percent); // the option still decides
+
+    testsupport::writeBytes(dir / "T.val", "Values\r\nclases\r\n");
+    const auto [fallback, warning] = run(cli::runTransitions, pair);
+    EXPECT_EQ(fallback, percent);
+    EXPECT_EQ(warning, "warning: The value type file " + (dir / "T.val").string() +
+                           " does not say \"percent\" or \"classes\" under its heading \"Values\"; it is "
+                           "ignored\n");
 }

@@ -2,8 +2,8 @@
 // numbers an independent computation straight from the data file gives.
 #include "common/messagesink.h"
 #include "data/database.h"
-#include "data/generator.h"
 #include "model/dbfdump.h"
+#include "model/generator/generator.h"
 #include "model/statistics/statisticsrun.h"
 #include "model/transitions/modelsettings.h"
 #include "support/testsupport.h"
@@ -33,11 +33,11 @@ void copyTable(const std::filesystem::path &from, const std::string &stem, const
 TEST(StatisticsCommand, WritesTheSameRowsAsTheRunOfTheWindow)
 {
     TempDir cliDir, coreDir;
-    data::GeneratorSettings settings;
+    model::GeneratorSettings settings;
     settings.trees = 3000;
     settings.plots = 60;
     settings.years = 7;
-    data::generateTable(cliDir / "FOREST.DBF", settings);
+    model::generateTable(cliDir / "FOREST.DBF", settings);
     copyTable(cliDir.path(), "FOREST", coreDir.path());
 
     std::string out, err;

@@ -1,7 +1,7 @@
 // fenoris-cli statistics when a run cannot finish: refused at its start, failing while it writes,
 // interrupted or killed. Every time the tables of the last run stay byte for byte as they were, the
 // data table is untouched, and what a killed run left is cleared by the next one.
-#include "data/generator.h"
+#include "model/generator/generator.h"
 #include "support/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -246,10 +246,10 @@ TEST(StatisticsFailure, AFullDiskKeepsTheLastTables)
 TEST(StatisticsFailure, KilledAtAnyPointTheLastTablesStayAndTheNextRunClearsWhatWasLeft)
 {
     TempDir dir, scratch, other;
-    data::GeneratorSettings settings;
+    model::GeneratorSettings settings;
     settings.trees = 20000;
     settings.plots = 1000;
-    data::generateTable(dir / "FOREST.DBF", settings);
+    model::generateTable(dir / "FOREST.DBF", settings);
     const std::string table = (dir / "FOREST.DBF").string();
     ASSERT_EQ(runCli({"statistics", table}).status, 0);
     const auto before = filesIn(dir.path());

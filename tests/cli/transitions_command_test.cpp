@@ -12,21 +12,9 @@ using testsupport::TempDir;
 
 namespace {
 
-struct Output
+testsupport::CliOutput runTransitions(const std::string &arguments)
 {
-    int status = 0;
-    std::string out, err;
-};
-
-Output runCli(const TempDir &dir, const std::string &arguments)
-{
-    Output result;
-    const auto errFile = dir / "stderr.txt";
-    result.status = testsupport::runCommand(std::string(FENORIS_CLI_PATH) + " transitions " + arguments +
-                                                " 2>'" + errFile.string() + "'",
-                                            &result.out);
-    result.err = testsupport::readBytes(errFile);
-    return result;
+    return testsupport::runCli("transitions " + arguments);
 }
 
 const std::string kHeader = "plot,species,year,to_year,from_class,to_class,n_from,n_ij,p,se,lo,hi,observed";
@@ -74,8 +62,7 @@ TEST(TransitionsCommand, FiaCellsMatchAnIndependentComputationFromTheTable)
         if (j == 1) return {7, 7, 1, 0, 0.6456695649333126, 1};
         return {7, 0, 0, 0, 0, 0.3543304350666873};
     };
-    TempDir dir;
-    const auto result = runCli(dir, fiaTable() + " --plot C007P113 --species QR --interval 5");
+    const auto result = runTransitions(fiaTable() + " --plot C007P113 --species QR --interval 5");
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, "");
     const auto lines = csvLines(result.out, kHeader);
@@ -105,28 +92,26 @@ TEST(TransitionsCommand, FiaCellsMatchAnIndependentComputationFromTheTable)
 
 TEST(TransitionsCommand, LevelWidensTheIntervalsAndIsRefusedOutsideZeroToOne)
 {
-    TempDir dir;
     // R: prop.test(0, 7, correct = FALSE, conf.level = 0.99)$conf.int[2].
-    const auto wide = runCli(dir, fiaTable() + " --plot C007P113 --species QR --interval 5 --level 0.99");
+    const auto wide = runTransitions(fiaTable() + " --plot C007P113 --species QR --interval 5 --level 0.99");
     ASSERT_EQ(wide.status, 0) << wide.err;
     const auto lines = csvLines(wide.out, kHeader);
     ASSERT_EQ(lines.size(), 36u);
     EXPECT_NEAR(std::stod(lines[6][11]), 0.48661143499425413, 1e-9);
 
     for (const char *level : {"0", "1", "95", "x"}) {
-        const auto refused = runCli(dir, fiaTable() + " --plot C007P113 --species QR --level " + level);
+        const auto refused = runTransitions(fiaTable() + " --plot C007P113 --species QR --level " + level);
         EXPECT_EQ(refused.status, 1) << level;
         EXPECT_NE(refused.err.find("--level"), std::string::npos) << refused.err;
         EXPECT_EQ(refused.out, "") << level;
     }
-    EXPECT_EQ(runCli(dir, fiaTable() + " --species QR").status, 2);
+    EXPECT_EQ(runTransitions(fiaTable() + " --species QR").status, 2);
 }
 
 TEST(TransitionsCommand, NoMatrixIsRefusedWithItsReason)
 {
     // C007P113 has 3 BA trees (a transition matrix needs 5); its QR trees have no two survey years 50
     // years apart; at the interval 1 no QR tree is valued in two years one apart.
-    TempDir dir;
     const struct
     {
         const char *args, *reason;
@@ -140,7 +125,7 @@ TEST(TransitionsCommand, NoMatrixIsRefusedWithItsReason)
          "of survey years 1 year apart\n"},
     };
     for (const auto &c : cases) {
-        const auto result = runCli(dir, fiaTable() + c.args);
+        const auto result = runTransitions(fiaTable() + c.args);
         EXPECT_EQ(result.status, 1) << c.args;
         EXPECT_EQ(result.out, "") << c.args;
         EXPECT_EQ(result.err, c.reason) << c.args;
@@ -148,7 +133,7 @@ TEST(TransitionsCommand, NoMatrixIsRefusedWithItsReason)
     // A level next to 1 has its quantile (z = 8.29): the intervals are computed, not refused by the
     // distribution library.
     const auto near =
-        runCli(dir, fiaTable() + " --plot C007P113 --species QR --interval 5 --level 0.9999999999999999");
+        runTransitions(fiaTable() + " --plot C007P113 --species QR --interval 5 --level 0.9999999999999999");
     EXPECT_EQ(near.status, 0) << near.err;
     EXPECT_EQ(near.err, "");
 }
@@ -175,7 +160,7 @@ TEST(TransitionsCommand, HomogeneityOfTwoPeriods)
     TempDir dir;
     const auto table = fixture::writeTable(dir.path(), "trees.dbf",
                                            {{"D2000", 2000}, {"D2001", 2001}, {"D2002", 2002}}, trees);
-    const auto result = runCli(dir, "'" + table.string() + "' --plot P1 --species SM --homogeneity");
+    const auto result = runTransitions("'" + table.string() + "' --plot P1 --species SM --homogeneity");
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, "Small counts: 3 of 8 expected counts are below 5; the p-value is rough, exact_p "
                           "is the better one\n");
@@ -192,7 +177,7 @@ TEST(TransitionsCommand, HomogeneityOfTwoPeriods)
     EXPECT_LT(std::stod(lines[0][4]), 0.2);
 
     // Without the second period there is nothing to compare: refused, nothing printed.
-    const auto one = runCli(dir, fiaTable() + " --plot C007P113 --species QR --interval 5 --homogeneity");
+    const auto one = runTransitions(fiaTable() + " --plot C007P113 --species QR --interval 5 --homogeneity");
     EXPECT_EQ(one.status, 1);
     EXPECT_EQ(one.out, "");
     EXPECT_EQ(one.err,
@@ -205,9 +190,8 @@ TEST(TransitionsCommand, HomogeneityWithoutDegreesOfFreedomHasNoPValue)
     // SCBI plot B0206, LT: from 2015 to 2019 the only valued trees are the dead ones (4 periods with
     // 1, 6, 7 and 8 trees in class 5), which stay dead: nothing can differ. The small count (1) is
     // flagged, but with no p-value there is nothing to warn of.
-    TempDir dir;
-    const auto result = runCli(dir, "'" + std::string(FENORIS_FIXTURES) +
-                                        "/scbi/SCBI_CROWN.DBF' --plot B0206 --species LT --homogeneity");
+    const auto result = runTransitions("'" + std::string(FENORIS_FIXTURES) +
+                                       "/scbi/SCBI_CROWN.DBF' --plot B0206 --species LT --homogeneity");
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, "No p-value: 0 degrees of freedom (no class of the first year has trees in two "
                           "periods and in two classes of the second year)\n");
@@ -218,10 +202,9 @@ TEST(TransitionsCommand, ExactPOfARoughTestOnOneTree)
 {
     // SCBI B0404, CG at an interval of 2 years: the chi-square p (0.0117) says the periods differ on
     // the strength of one tree; given the margins, about 0.18 of the arrangements reach its chi2.
-    TempDir dir;
     const auto result =
-        runCli(dir, "'" + std::string(FENORIS_FIXTURES) +
-                        "/scbi/SCBI_CROWN.DBF' --plot B0404 --species CG --interval 2 --homogeneity");
+        runTransitions("'" + std::string(FENORIS_FIXTURES) +
+                       "/scbi/SCBI_CROWN.DBF' --plot B0404 --species CG --interval 2 --homogeneity");
     ASSERT_EQ(result.status, 0) << result.err;
     const auto lines = csvLines(result.out, "chi2,df,p,small_counts,exact_p");
     ASSERT_EQ(lines.size(), 1u);
@@ -238,9 +221,8 @@ TEST(TransitionsCommand, HomogeneityOfTheExampleTableAgreesWithR)
     // of periods x destinations per first-year class, the sum of their chisq.test(correct = FALSE)
     // statistics and degrees of freedom, pchisq(chi2, df, lower.tail = FALSE); 104 of the 131 expected
     // counts are below 5.
-    TempDir dir;
     const std::string table = "'" + std::string(FENORIS_EXAMPLES) + "/EXAMPLE.DBF'";
-    const auto result = runCli(dir, table + " --plot P00000 --species BO --homogeneity");
+    const auto result = runTransitions(table + " --plot P00000 --species BO --homogeneity");
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, "Small counts: 104 of 131 expected counts are below 5; the p-value is rough, "
                           "exact_p is the better one\n");

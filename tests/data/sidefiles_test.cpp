@@ -1,4 +1,5 @@
-// The years and roles side files: names from the table file, loading by position, writing CR LF text.
+// The side files: names from the table file, loading by position, writing CR LF text, the value type
+// file read as checked input, and several side files committed as one.
 #include "common/error.h"
 #include "data/sidefiles.h"
 #include "support/testsupport.h"
@@ -104,6 +105,78 @@ TEST(SideFiles, FailuresAreFileErrors)
     } catch (const common::FileError &e) {
         EXPECT_NE(std::string(e.what()).find("t.var"), std::string::npos) << e.what();
     }
+}
+
+TEST(SideFiles, ValueTypeFileIsCheckedInput)
+{
+    TempDir dir;
+    const std::string file = (dir / "T.val").string();
+    EXPECT_EQ(data::valueTypeSideFile("/d/", "T.dbf"), "/d/T.val");
+    EXPECT_EQ(data::readValueTypeSideFile(file), std::nullopt);
+    for (const data::ValueType type : {data::ValueType::Percent, data::ValueType::DamageClasses}) {
+        data::writeSideFile(file, data::valueTypeCells(type));
+        EXPECT_EQ(data::readValueTypeSideFile(file), type);
+    }
+    EXPECT_EQ(readBytes(file), "Values\r\nclasses\r\n");
+
+    struct Case
+    {
+        const char *bytes;
+        std::optional<data::ValueType> type; // nothing: refused
+    };
+    const Case cases[] = {
+        {"values\n Percent \n", data::ValueType::Percent}, // case and blanks aside, any line end
+        {"Values\r\nclasses", data::ValueType::DamageClasses},
+        {"", std::nullopt},
+        {"Values\r\n", std::nullopt},
+        {"Values\r\npercent\r\nclasses\r\n", std::nullopt},
+        {"Values\r\npercent\r\n\r\n", std::nullopt},
+        {"Specials\r\npercent\r\n", std::nullopt},
+        {"Values\r\n1\r\n", std::nullopt},
+        {"Values\r\nprocent\r\n", std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.bytes);
+        writeBytes(file, c.bytes);
+        if (c.type)
+            EXPECT_EQ(data::readValueTypeSideFile(file), c.type);
+        else
+            EXPECT_THROW(data::readValueTypeSideFile(file), common::DataError);
+    }
+    std::filesystem::remove(file);
+    std::filesystem::create_directory(file);
+    EXPECT_THROW(data::readValueTypeSideFile(file), common::FileError);
+}
+
+// The side files of Set OK and setup go in as one: a file that cannot be written leaves the others
+// as they were, and no temporary file stays behind.
+TEST(SideFiles, WriteTogetherReplacesAllOrNone)
+{
+    TempDir dir;
+    const std::string yrs = (dir / "T.yrs").string(), var = (dir / "T.var").string(),
+                      val = (dir / "T.val").string();
+    writeBytes(yrs, "old years");
+    writeBytes(var, "old roles");
+    const std::vector<data::SideFile> files{{yrs, {"Defoliations", "1995"}},
+                                            {var, {"Specials", "-"}},
+                                            {val, data::valueTypeCells(data::ValueType::DamageClasses)}};
+
+    std::filesystem::create_directory(val); // in the way of the third file
+    EXPECT_THROW(data::writeSideFiles(files), common::FileError);
+    EXPECT_EQ(readBytes(yrs), "old years");
+    EXPECT_EQ(readBytes(var), "old roles");
+    // A cell the code page lacks is refused before any file is touched.
+    std::filesystem::remove(val);
+    EXPECT_THROW(data::writeSideFiles({{yrs, {"Defoliations"}}, {var, {"Specials", "\xe6\x97\xa5"}}}),
+                 common::DataError);
+    EXPECT_EQ(readBytes(yrs), "old years");
+    EXPECT_EQ(testsupport::namesIn(dir.path()), (std::vector<std::string>{"T.var", "T.yrs"}));
+
+    data::writeSideFiles(files);
+    EXPECT_EQ(readBytes(yrs), "Defoliations\r\n1995\r\n");
+    EXPECT_EQ(readBytes(var), "Specials\r\n-\r\n");
+    EXPECT_EQ(data::readValueTypeSideFile(val), data::ValueType::DamageClasses);
+    EXPECT_EQ(testsupport::namesIn(dir.path()), (std::vector<std::string>{"T.val", "T.var", "T.yrs"}));
 }
 
 } // namespace

@@ -66,9 +66,9 @@ TEST(Survey, OpensAnotherTableInPlaceAndAFailedOpenLeavesNoneOpen)
 // What Set OK and `setup` store is checked by one routine; each fault is named with its columns.
 TEST(Survey, ASetupTheRunsWouldMisuseIsRefusedNamingTheColumns)
 {
-    const std::vector<data::SuggestColumn> columns{{"PLOT", false}, {"TREE", true},  {"SP", false},
-                                                   {"DBH", true},   {"D1999", true}, {"D2000", true},
-                                                   {"D2001", true}};
+    const std::vector<model::SuggestColumn> columns{{"PLOT", false}, {"TREE", true},  {"SP", false},
+                                                    {"DBH", true},   {"D1999", true}, {"D2000", true},
+                                                    {"D2001", true}};
     const std::vector<data::ColumnSetup> sound{
         {"PLOT", 0, "PlotNames"}, {"TREE", 0, "TreeID"}, {"SP", 0, "Species"}, {"DBH", 0, "DBH"},
         {"D1999", 1999, ""},      {"D2000", 2000, ""},   {"D2001", 2001, ""}};

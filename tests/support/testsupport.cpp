@@ -81,14 +81,25 @@ int runCommand(const std::string &command, std::string *output)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-int runCli(const std::string &arguments, std::string *out, std::string *err)
+CliOutput runCli(const std::string &arguments, const std::string &before)
 {
+    // Standard error beside nothing the command writes, so that a test sees only the command's files.
     TempDir scratch;
     const auto errFile = scratch / "stderr.txt";
-    const int status =
-        runCommand(std::string(FENORIS_CLI_PATH) + " " + arguments + " 2>'" + errFile.string() + "'", out);
-    *err = readBytes(errFile);
-    return status;
+    CliOutput result;
+    result.status = runCommand(before + shellQuote(FENORIS_CLI_PATH) + " " + arguments + " 2>" +
+                                   shellQuote(errFile.string()),
+                               &result.out);
+    result.err = readBytes(errFile);
+    return result;
+}
+
+int runCli(const std::string &arguments, std::string *out, std::string *err)
+{
+    CliOutput result = runCli(arguments);
+    if (out) *out = std::move(result.out);
+    if (err) *err = std::move(result.err);
+    return result.status;
 }
 
 std::vector<std::string> namesIn(const std::filesystem::path &dir)

@@ -46,9 +46,21 @@ std::string shellQuote(const std::string &text);
 // Runs a shell command, returns its exit status and fills output with its standard output.
 int runCommand(const std::string &command, std::string *output = nullptr);
 
-// Runs fenoris-cli with the arguments (already quoted for the shell); its standard output and
-// error go to out and err. Returns the exit status.
+// What a run of fenoris-cli gave: its exit status, standard output and standard error.
+struct CliOutput
+{
+    int status = 0;
+    std::string out, err;
+};
+
+// Runs fenoris-cli as a process with the arguments (already quoted for the shell). `before` goes in
+// front of it in the same shell command: commands ("umask 077; "), variables or env (kNoDisplay).
+CliOutput runCli(const std::string &arguments, const std::string &before = "");
+// The same, with its standard output and error into out and err; returns the exit status.
 int runCli(const std::string &arguments, std::string *out, std::string *err);
+
+// Before runCli's command: fenoris-cli without a display, as on a server.
+inline const std::string kNoDisplay = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ";
 
 // The names of the entries of a directory, sorted: what a write left behind.
 std::vector<std::string> namesIn(const std::filesystem::path &dir);

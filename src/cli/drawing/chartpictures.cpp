@@ -86,11 +86,9 @@ struct ModelSession
             chart = std::make_unique<charts::Chart>();
             charts::setupModelChart(*chart);
         }
-        chart->clearSeries();
-        chart->setTitleLines({QString::fromStdString(picture.title)});
-        applyLook(picture.look, *chart);
         std::vector<std::string> settings = picture.graphSettings;
-        charts::drawModelLines(*chart, picture.lines, settings);
+        charts::drawModelPicture(*chart, {QString::fromStdString(picture.title)}, picture.lines, settings,
+                                 picture.look);
         writePicture(*chart, file, size);
     }
 };

@@ -71,4 +71,13 @@ ModelChart ComputeModelChart(data::Query &query, const std::string &plot, const 
                              const std::vector<data::YearColumn> &years, const ModelSettings &settings,
                              common::MessageSink &sink);
 
+// A picture's size in pixels, by default the model picture's: the window's charts open at it, and the
+// report and the commands draw their model pictures at it unless given another.
+struct PictureSize
+{
+    int width = 680;
+    int height = 392;
+    bool operator==(const PictureSize &) const = default;
+};
+
 } // namespace model

@@ -31,7 +31,7 @@ std::string noRoleText(const std::string &tableFile, const char *role)
 
 // What the runs would misuse in a setup, as CheckColumnSetup names it; empty when nothing.
 std::string setupFault(const std::vector<data::ColumnSetup> &setup,
-                       const std::vector<data::SuggestColumn> &columns)
+                       const std::vector<model::SuggestColumn> &columns)
 {
     std::map<int, std::vector<std::string>> byYear;
     std::map<std::string, std::vector<std::string>> byRole;
@@ -159,7 +159,7 @@ void Survey::setConditions(const std::string &conditions)
 }
 
 void CheckColumnSetup(const std::vector<data::ColumnSetup> &setup,
-                      const std::vector<data::SuggestColumn> &columns, bool complete)
+                      const std::vector<model::SuggestColumn> &columns, bool complete)
 {
     const std::string fault = setupFault(setup, columns);
     if (!fault.empty()) throw common::Error(fault + kNothingWritten);

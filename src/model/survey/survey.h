@@ -5,7 +5,7 @@
 #pragma once
 
 #include "data/database.h"
-#include "data/suggest.h"
+#include "model/import/suggest.h"
 #include "model/survey/tablesetup.h"
 
 #include <filesystem>
@@ -80,6 +80,6 @@ private:
 // and a role, a survey year given to two columns, a role given to two columns; with `complete`, also
 // when PlotNames, TreeID or Species has no column or no column has a survey year.
 void CheckColumnSetup(const std::vector<data::ColumnSetup> &setup,
-                      const std::vector<data::SuggestColumn> &columns, bool complete);
+                      const std::vector<model::SuggestColumn> &columns, bool complete);
 
 } // namespace model

@@ -1,5 +1,5 @@
 // Writing the imported trees as a data table with its side files.
-#include "data/importtable.h"
+#include "model/import/importtable.h"
 
 #include "common/asciicase.h"
 #include "common/error.h"
@@ -8,6 +8,7 @@
 #include "data/codepage.h"
 #include "data/sidefiles.h"
 #include "data/tablewriter.h"
+#include "model/import/suggest.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -18,7 +19,7 @@
 #include <fstream>
 #include <optional>
 
-namespace data {
+namespace model {
 
 void TextAttribute::offer(const std::string &value, int valueYear, std::uint32_t valueRow, bool lastWins)
 {
@@ -129,7 +130,7 @@ Fields sizeFields(const ImportTableLayout &layout, const std::vector<ImportTree>
 {
     Fields f;
     f.years.resize(layout.years.size());
-    const CodePage windows(kDefaultCodePage);
+    const data::CodePage windows(data::kDefaultCodePage);
     for (const ImportTree &tree : trees) {
         f.numericTree = f.numericTree && isPlainInteger(tree.key);
         for (const std::string *text : {&tree.plot.text, &tree.species.text, &tree.key}) {
@@ -204,7 +205,7 @@ std::vector<const ImportTree *> ordered(const std::vector<ImportTree> &trees, bo
 void writeRows(const fs::path &file, const std::string &displayName, const ImportTableLayout &layout,
                const std::vector<ImportTree> &trees, const Fields &f)
 {
-    TableWriter writer(file, createTable(layout, f), displayName);
+    data::TableWriter writer(file, createTable(layout, f), displayName);
     const int plot = writer.field("PLOT"), tree = writer.field("TREE"), species = writer.field("SP");
     const int dbh = layout.dbh ? writer.field("DBH") : -1,
               height = layout.height ? writer.field("HEIGHT") : -1;
@@ -260,7 +261,7 @@ ImportTableText importTableText(const ImportTableLayout &layout, const std::vect
 {
     const Fields f = sizeFields(layout, trees, placeOf);
     ImportTableText text;
-    text.codePage = f.utf8 ? "UTF-8" : kDefaultCodePage;
+    text.codePage = f.utf8 ? "UTF-8" : data::kDefaultCodePage;
     text.columns = {"PLOT", "TREE", "SP"};
     if (layout.dbh) text.columns.push_back("DBH");
     if (layout.height) text.columns.push_back("HEIGHT");
@@ -300,10 +301,11 @@ std::string writeImportTable(const fs::path &table, const ImportTableLayout &lay
     // killed imports go.
     const std::string dataDir = dir.string() + "/";
     const std::string tableFile = table.filename().string();
-    const TableLock lock(dir, tableFile, "import");
+    const data::TableLock lock(dir, tableFile, "import");
     const fs::path cpg = cpgOf(table);
     for (const std::string &target :
-         {table.string(), yearsSideFile(dataDir, tableFile), rolesSideFile(dataDir, tableFile), cpg.string()})
+         {table.string(), data::yearsSideFile(dataDir, tableFile), data::rolesSideFile(dataDir, tableFile),
+          data::valueTypeSideFile(dataDir, tableFile), cpg.string()})
         common::removeLeftoverTemporaries(target);
 
     common::ReplacingFile replacing(table.string());
@@ -322,25 +324,33 @@ std::string writeImportTable(const fs::path &table, const ImportTableLayout &lay
         }
         writeRows(replacing.path(), table.filename().string(), layout, trees, fields);
     }
-    std::vector<std::string> years{"Defoliations", "-", "-", "-"};
-    std::vector<std::string> roles{"Specials", "PlotNames", "TreeID", "Species"};
-    for (const auto &[given, role] : {std::pair{layout.dbh, "DBH"}, std::pair{layout.height, "Height"}})
-        if (given) {
-            years.push_back("-");
-            roles.push_back(role);
+    std::vector<data::ColumnSetup> setup{
+        {"PLOT", 0, "PlotNames"}, {"TREE", 0, "TreeID"}, {"SP", 0, "Species"}};
+    if (layout.dbh) setup.push_back({"DBH", 0, "DBH"});
+    if (layout.height) setup.push_back({"HEIGHT", 0, "Height"});
+    for (int year : layout.years)
+        setup.push_back({"D" + std::to_string(year), year, ""});
+    // The value type goes with the table, as its values suggest it (per cent when they suggest none):
+    // one kept for an older table must not be taken for this one's.
+    long long notClasses = 0, classes = 0;
+    for (const ImportTree &tree : trees)
+        for (const ImportCell &cell : tree.cells) {
+            if (!cell.value) continue;
+            const double v = *cell.value;
+            if (!(v >= 0 && v <= 5 && v == std::floor(v))) ++notClasses;
+            else if (v >= 1 && v <= 4) ++classes;
         }
-    for (int year : layout.years) {
-        years.push_back(std::to_string(year));
-        roles.push_back("-");
-    }
-    common::ReplacingFile yearsFile(yearsSideFile(dataDir, tableFile));
-    yearsFile.write(sideFileBytes(years));
-    common::ReplacingFile rolesFile(rolesSideFile(dataDir, tableFile));
-    rolesFile.write(sideFileBytes(roles));
+    const data::ValueType valueType = valueTypeOfCounts(notClasses, classes).value_or(data::ValueType::Percent);
+    const auto sideFiles =
+        data::prepareSideFiles({{data::yearsSideFile(dataDir, tableFile), data::yearCells(setup)},
+                                {data::rolesSideFile(dataDir, tableFile), data::roleCells(setup)},
+                                {data::valueTypeSideFile(dataDir, tableFile), data::valueTypeCells(valueType)}});
     // The table, its side files and its .cpg file are put in place as one: a kill leaves the old set
     // or the new one, never a new table with old side files. A .cpg file decides the code page over
     // the language driver: one left from an older table must not outlive it.
-    std::vector<common::ReplacingFile *> together{&replacing, &yearsFile, &rolesFile};
+    std::vector<common::ReplacingFile *> together{&replacing};
+    for (const auto &side : sideFiles)
+        together.push_back(side.get());
     std::optional<common::ReplacingFile> cpgFile;
     if (fields.utf8 || fs::exists(cpg, ec)) {
         cpgFile.emplace(cpg.string());
@@ -348,7 +358,7 @@ std::string writeImportTable(const fs::path &table, const ImportTableLayout &lay
         together.push_back(&*cpgFile);
     }
     common::commitTogether(together);
-    return fields.utf8 ? "UTF-8" : kDefaultCodePage;
+    return fields.utf8 ? "UTF-8" : data::kDefaultCodePage;
 }
 
-} // namespace data
+} // namespace model

@@ -1,6 +1,11 @@
 // The survey years and roles suggested by column names: which names are read as which role or year,
-// and how a role named by several columns or years by several kinds of column are decided.
-#include "data/suggest.h"
+// and how a role named by several columns or years by several kinds of column are decided; the value
+// type suggested by the values of the survey-year columns.
+#include "model/import/suggest.h"
+
+#include "data/database.h"
+#include "fixturetable.h"
+#include "support/testsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +15,9 @@ namespace {
 
 // Columns written "NAME" (numeric) or "NAME:C" (character), separated by "|"; the suggestion is
 // written one cell per column: the year, the role or "-".
-std::vector<data::SuggestColumn> columnsOf(const std::string &text)
+std::vector<model::SuggestColumn> columnsOf(const std::string &text)
 {
-    std::vector<data::SuggestColumn> columns;
+    std::vector<model::SuggestColumn> columns;
     std::istringstream in(text);
     for (std::string item; std::getline(in, item, '|');) {
         const bool character = item.ends_with(":C");
@@ -24,7 +29,7 @@ std::vector<data::SuggestColumn> columnsOf(const std::string &text)
 std::string suggestionOf(const std::string &text)
 {
     std::string cells;
-    for (const auto &column : data::suggestColumnSetup(columnsOf(text))) {
+    for (const auto &column : model::suggestColumnSetup(columnsOf(text))) {
         if (!cells.empty()) cells += "|";
         cells += column.year ? std::to_string(column.year) : column.role.empty() ? "-" : column.role;
     }
@@ -73,7 +78,7 @@ TEST(SuggestColumnSetup, ReadsYearsAndRolesFromTheNames)
 
 TEST(SuggestColumnSetup, CellsAreTheGridColumnsHeadingFirst)
 {
-    const auto setup = data::suggestColumnSetup({{"PLOT", false}, {"D95", true}, {"NOTE", false}});
+    const auto setup = model::suggestColumnSetup({{"PLOT", false}, {"D95", true}, {"NOTE", false}});
     EXPECT_EQ(data::yearCells(setup), (std::vector<std::string>{"Defoliations", "-", "1995", "-"}));
     EXPECT_EQ(data::roleCells(setup), (std::vector<std::string>{"Specials", "PlotNames", "-", "-"}));
 }
@@ -85,12 +90,18 @@ TEST(SuggestImportExpressions, ReadsRolesAndTheYearFromCsvNames)
     struct Case
     {
         std::vector<std::string> header;
-        data::ImportSuggestion suggestion; // plot, tree, species, year, dbh, height
+        model::ImportSuggestion suggestion; // plot, tree, species, year, dbh, height
     };
     const Case cases[] = {
-        // The census files: no DBH by name, the survey year by its own name.
-        {{"survey_year", "tag", "StemTag", "sp", "genus", "species", "quadrat", "last_main_census_dbh"},
-         {"quadrat", "tag", "sp", "survey_year", "", ""}},
+        // The census files: DBH by the last word of its name (not dbh_if_dead, whose last word is
+        // another), the survey year by its own name.
+        {{"survey_year", "tag", "StemTag", "sp", "genus", "species", "quadrat", "dbh_if_dead",
+          "last_main_census_dbh"},
+         {"quadrat", "tag", "sp", "survey_year", "last_main_census_dbh", ""}},
+        // A unit after the word is left out; a name of its own beats a longer one; the word H is none.
+        {{"DBH_cm", "tree_height_m", "crown_h"}, {"", "", "", "", "DBH_cm", "tree_height_m"}},
+        {{"stem_diameter", "dbh", "Total Height", "height_class", "HT"}, {"", "", "", "", "dbh", "HT"}},
+        {{"crown_h", "h_m"}, {}},
         // Every CSV field is text, so DBH and height are found by name alone; names that are no plain
         // SQL names come quoted; YEAR beats ROK.
         {{"Plot ID", "strom", "Dřevina", "rok", "Year", "d.b.h", "ht", "1st"},
@@ -98,5 +109,41 @@ TEST(SuggestImportExpressions, ReadsRolesAndTheYearFromCsvNames)
         {{"x", "y"}, {}},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(data::suggestImportExpressions(c.header), c.suggestion) << c.header.front();
+        EXPECT_EQ(model::suggestImportExpressions(c.header), c.suggestion) << c.header.front();
+}
+
+// Classes only when every value is one and some value is no step of 5 %; the tree numbers (up to 7
+// here) are no survey-year column and do not count.
+TEST(SuggestValueType, ClassesOnlyWhenEveryValueIsAWholeClass)
+{
+    using Values = std::vector<std::vector<std::optional<int>>>; // per tree: D2001, D2002
+    struct Case
+    {
+        const char *why;
+        Values values;
+        std::optional<data::ValueType> type;
+    };
+    const std::optional<int> blank;
+    const Case cases[] = {
+        {"classes 0 to 5", {{0, 1}, {2, 3}, {4, 5}, {1, blank}}, data::ValueType::DamageClasses},
+        {"one value above 5", {{0, 1}, {2, 3}, {4, 35}}, data::ValueType::Percent},
+        {"per cent in steps of 5", {{0, 5}, {10, 25}, {100, blank}}, data::ValueType::Percent},
+        {"a negative value", {{-1, 1}}, data::ValueType::Percent},
+        {"only 0 and 5 read alike", {{0, 5}, {5, 5}, {0, blank}}, std::nullopt},
+        {"no value at all", {{blank, blank}, {blank, blank}}, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        testsupport::TempDir dir;
+        std::vector<fixture::Tree> trees;
+        for (const auto &values : c.values)
+            trees.push_back({"A1", "SM", values});
+        trees.resize(7, {"A1", "SM", {blank, blank}});
+        fixture::writeTable(dir.path(), "T.dbf", {{"D2001", 2001}, {"D2002", 2002}}, trees);
+        data::Connection connection;
+        connection.setParam("PATH", dir.path().string() + "/");
+        connection.open();
+        const auto setup = model::suggestColumnSetup(model::suggestColumns(connection, "T.dbf"));
+        EXPECT_EQ(model::suggestValueType(connection, "T.dbf", setup), c.type);
+    }
 }

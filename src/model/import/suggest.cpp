@@ -1,9 +1,11 @@
 // Survey years and roles suggested by the column names.
-#include "data/suggest.h"
+#include "model/import/suggest.h"
 
 #include "common/asciicase.h"
+#include "data/database.h"
 #include "data/fieldgrid.h"
-#include "data/sqlnames.h"
+#include "data/selection.h"
+#include "data/tableinfo.h"
 
 #include <algorithm>
 #include <array>
@@ -11,7 +13,7 @@
 #include <map>
 #include <string_view>
 
-namespace data {
+namespace model {
 
 namespace {
 
@@ -25,16 +27,16 @@ struct RoleNames
 const std::array<RoleNames, 5> &roleNames()
 {
     static const std::array<RoleNames, 5> roles = {{
-        {kRoleNames[0],
+        {data::kRoleNames[0],
          false,
          {"PLOT", "PLOTID", "PLOTNAME", "PLOTNO", "PLOTNR", "PLOTCODE", "QUADRAT", "PLOCHA", "CISLOPLOCHY",
           "PL"}},
-        {kRoleNames[1],
+        {data::kRoleNames[1],
          false,
          {"TREE", "TREEID", "TREENO", "TREENR", "TAG", "TAGNO", "STROM", "CISLOSTROMU", "CISLO"}},
-        {kRoleNames[2], false, {"SP", "SPECIES", "SPP", "SPCD", "SPCODE", "DRUH", "DREVINA"}},
-        {kRoleNames[3], true, {"DBH", "D13", "DIAM", "DIAMETER", "PRUMER", "TLOUSTKA"}},
-        {kRoleNames[4], true, {"HEIGHT", "HT", "HGT", "H", "VYSKA"}},
+        {data::kRoleNames[2], false, {"SP", "SPECIES", "SPP", "SPCD", "SPCODE", "DRUH", "DREVINA"}},
+        {data::kRoleNames[3], true, {"DBH", "D13", "DIAM", "DIAMETER", "PRUMER", "TLOUSTKA"}},
+        {data::kRoleNames[4], true, {"HEIGHT", "HT", "HGT", "H", "VYSKA"}},
     }};
     return roles;
 }
@@ -144,16 +146,38 @@ void suggestYears(const std::vector<SuggestColumn> &columns, std::vector<ColumnS
         setup[k].year = year;
 }
 
-std::vector<std::string> cells(const char *heading, const std::vector<ColumnSetup> &setup,
-                               std::string (*cell)(const ColumnSetup &))
+// The role whose names the last word of a long CSV name is, a unit after it left out
+// (last_main_census_dbh, DBH_cm, tree_height_m): the rank of that word in the role's list, or -1.
+// The single letter H is too common a word to be read as a height.
+int lastWordRank(const RoleNames &role, std::string_view name)
 {
-    std::vector<std::string> out{heading};
-    for (const ColumnSetup &column : setup)
-        out.push_back(cell(column));
-    return out;
+    std::vector<std::string> words;
+    std::string word;
+    for (const char c : std::string(name) + " ") {
+        if (c == '_' || c == '-' || c == '.' || c == ' ') {
+            if (!word.empty()) words.push_back(key(word));
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    while (words.size() > 1 && (words.back() == "CM" || words.back() == "MM" || words.back() == "M"))
+        words.pop_back();
+    if (words.empty() || words.back() == "H") return -1;
+    return rank(role, words.back());
 }
 
 } // namespace
+
+std::string columnExpression(const std::string &name)
+{
+    const bool plain =
+        !name.empty() && !(name[0] >= '0' && name[0] <= '9') &&
+        std::all_of(name.begin(), name.end(), [](char c) {
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+        });
+    return plain ? name : data::quoteIdentifier(name);
+}
 
 std::vector<ColumnSetup> suggestColumnSetup(const std::vector<SuggestColumn> &columns)
 {
@@ -165,49 +189,76 @@ std::vector<ColumnSetup> suggestColumnSetup(const std::vector<SuggestColumn> &co
     return setup;
 }
 
+std::vector<SuggestColumn> suggestColumns(data::Connection &connection, const std::string &tableFile)
+{
+    std::vector<SuggestColumn> columns;
+    for (const data::DbfField &field : data::describeTable(connection, tableFile).fields)
+        columns.push_back({field.name, field.isNumeric()});
+    return columns;
+}
+
+std::optional<data::ValueType> suggestValueType(data::Connection &connection, const std::string &tableFile,
+                                                const std::vector<ColumnSetup> &setup)
+{
+    std::vector<std::string> yearColumns;
+    for (const ColumnSetup &column : setup)
+        if (column.year != 0) yearColumns.push_back(column.column);
+    if (yearColumns.empty()) return std::nullopt;
+    data::Query query(connection);
+    query.setSql(data::classValueCountSql(tableFile, yearColumns));
+    query.open();
+    const long long notClasses = query.integerOrBlank(0).value_or(0);
+    const long long classes = query.integerOrBlank(1).value_or(0);
+    query.close();
+    return valueTypeOfCounts(notClasses, classes);
+}
+
+std::optional<data::ValueType> valueTypeOfCounts(long long notClasses, long long classes)
+{
+    if (notClasses > 0) return data::ValueType::Percent;
+    if (classes > 0) return data::ValueType::DamageClasses;
+    return std::nullopt;
+}
+
 ImportSuggestion suggestImportExpressions(const std::vector<std::string> &header)
 {
     std::vector<SuggestColumn> columns;
     for (const std::string &name : header)
         columns.push_back({name, true});
-    auto expression = [](const std::string &name) {
-        const bool plain =
-            !name.empty() && !(name[0] >= '0' && name[0] <= '9') &&
-            std::all_of(name.begin(), name.end(), [](char c) {
-                return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-            });
-        return plain ? name : quoteIdentifier(name);
-    };
     ImportSuggestion suggestion;
-    const std::pair<const char *, std::string *> roles[] = {{kRoleNames[0], &suggestion.plot},
-                                                            {kRoleNames[1], &suggestion.tree},
-                                                            {kRoleNames[2], &suggestion.species},
-                                                            {kRoleNames[3], &suggestion.dbh},
-                                                            {kRoleNames[4], &suggestion.height}};
-    for (const ColumnSetup &column : suggestColumnSetup(columns))
+    const std::pair<const char *, std::string *> roles[] = {{data::kRoleNames[0], &suggestion.plot},
+                                                            {data::kRoleNames[1], &suggestion.tree},
+                                                            {data::kRoleNames[2], &suggestion.species},
+                                                            {data::kRoleNames[3], &suggestion.dbh},
+                                                            {data::kRoleNames[4], &suggestion.height}};
+    const std::vector<ColumnSetup> setup = suggestColumnSetup(columns);
+    for (const ColumnSetup &column : setup)
         for (const auto &[role, target] : roles)
-            if (column.role == role) *target = expression(column.column);
+            if (column.role == role) *target = columnExpression(column.column);
+    // DBH and height without a name of their own come from a longer name that ends in one, of the
+    // columns no role took: the best word, then the leftmost.
+    for (const auto &[role, target] :
+         {std::pair{&roleNames()[3], &suggestion.dbh}, {&roleNames()[4], &suggestion.height}}) {
+        if (!target->empty()) continue;
+        int best = -1;
+        for (std::size_t k = 0; k < header.size(); ++k) {
+            const int r = setup[k].role.empty() ? lastWordRank(*role, header[k]) : -1;
+            if (r >= 0 && (best < 0 || r < best)) {
+                best = r;
+                *target = columnExpression(header[k]);
+            }
+        }
+    }
     const RoleNames year{"", false, {"YEAR", "SURVEYYEAR", "CENSUSYEAR", "ROK"}};
     int best = -1;
     for (const std::string &name : header) {
         const int r = rank(year, key(name));
         if (r >= 0 && (best < 0 || r < best)) {
             best = r;
-            suggestion.year = expression(name);
+            suggestion.year = columnExpression(name);
         }
     }
     return suggestion;
 }
 
-std::vector<std::string> yearCells(const std::vector<ColumnSetup> &setup)
-{
-    return cells("Defoliations", setup,
-                 [](const ColumnSetup &c) { return c.year ? std::to_string(c.year) : std::string("-"); });
-}
-
-std::vector<std::string> roleCells(const std::vector<ColumnSetup> &setup)
-{
-    return cells("Specials", setup, [](const ColumnSetup &c) { return c.role.empty() ? "-" : c.role; });
-}
-
-} // namespace data
+} // namespace model

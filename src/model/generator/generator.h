@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-namespace data {
+namespace model {
 
 struct GeneratorSettings
 {
@@ -17,8 +17,8 @@ struct GeneratorSettings
     int plots = 50;
     int years = 10;
     int firstYear = 1995;
-    ValueType valueType = ValueType::Percent;
-    double blankShare = 0.03;    // share of tree-years left blank (not observed)
+    data::ValueType valueType = data::ValueType::Percent;
+    double blankShare = 0.03; // share of tree-years left blank (not observed)
     std::uint64_t seed = 1;
 };
 
@@ -37,4 +37,4 @@ struct GeneratorSummary
 // Throws common::Error on failure, common::FileError when a file cannot be written.
 GeneratorSummary generateTable(const std::filesystem::path &file, const GeneratorSettings &settings);
 
-} // namespace data
+} // namespace model

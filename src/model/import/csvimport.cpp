@@ -1,15 +1,17 @@
 // The import of long CSV files: rows staged in SQLite, gathered per tree, written as a data table.
-#include "data/csvimport.h"
+#include "model/import/csvimport.h"
 
 #include "common/asciicase.h"
 #include "common/error.h"
+#include "common/fileio.h"
 #include "common/messagesink.h"
 #include "common/progress.h"
 #include "common/terminaltext.h"
 #include "data/csvreader.h"
 #include "data/csvstage.h"
-#include "data/importtable.h"
 #include "data/listorder.h"
+#include "model/import/importtable.h"
+#include "model/survey/runinputs.h"
 
 #include <sqlite3.h>
 
@@ -20,7 +22,7 @@
 #include <set>
 #include <unordered_map>
 
-namespace data {
+namespace model {
 
 namespace {
 
@@ -64,7 +66,7 @@ std::string groupedCount(std::size_t count)
 class RowValues
 {
 public:
-    RowValues(const CsvStage &stage, const RowOrigin &origin, sqlite3_stmt *statement)
+    RowValues(const data::CsvStage &stage, const data::RowOrigin &origin, sqlite3_stmt *statement)
         : m_stage(stage), m_origin(origin), m_statement(statement)
     {
     }
@@ -113,8 +115,8 @@ public:
     }
 
 private:
-    const CsvStage &m_stage;
-    const RowOrigin &m_origin;
+    const data::CsvStage &m_stage;
+    const data::RowOrigin &m_origin;
     sqlite3_stmt *m_statement;
 };
 
@@ -139,28 +141,18 @@ void reportDiffering(const std::vector<ImportTree> &trees, const char *what,
         sink.warning(std::to_string(count - kNamed) + " more trees have rows with different " + what + "s");
 }
 
-// The table must not take the place of an input, nor of the tables a statistics run writes beside it
-// (the same names as model::RequireNotResultTable refuses; the data layer cannot call it).
+// The table must not take the place of an input, nor of the tables a statistics run writes beside it.
 void checkTarget(const ImportSettings &settings)
 {
     namespace fs = std::filesystem;
     const fs::path &table = settings.table;
-    fs::path dir = table.parent_path();
-    if (dir.empty()) dir = ".";
+    RequireNotResultTable(table.parent_path().empty() ? fs::path(".") : table.parent_path(),
+                          table.filename().string());
     std::error_code ec;
-    for (const char *result : {"TRANSIT.DBF", "AVERAGE.DBF"}) {
-        bool same = common::equalsIgnoreCase(table.filename().string(), result);
-        for (const auto &entry : fs::directory_iterator(dir, ec))
-            if (!same && common::equalsIgnoreCase(entry.path().filename().string(), result))
-                same = fs::equivalent(entry.path(), table, ec);
-        if (same)
-            throw common::Error("The table cannot be named TRANSIT.DBF or AVERAGE.DBF: the statistics are "
-                                "written under these names beside it");
-    }
     if (fs::exists(table, ec)) {
         if (!settings.replace) throw common::FileError("Table " + table.string() + " already exists");
         for (const fs::path &file : settings.files)
-            if (fs::equivalent(file, table, ec))
+            if (common::sameFile(file.string(), table.string()))
                 throw common::Error("The table " + table.string() +
                                     " cannot replace the file it is read from");
     }
@@ -191,8 +183,9 @@ int gatherRow(const RowValues &row, std::uint32_t rowIndex, bool lastWins,
 
 // Sorts each tree's observations by year (row order kept within a year) and resolves repeats into
 // one value per survey year; throws with the first ten repeats under Duplicates::Refuse.
-void resolveRepeats(std::vector<ImportTree> &trees, const std::vector<int> &years, const CsvStage &stage,
-                    const std::vector<RowOrigin> &origins, ImportSummary &summary)
+void resolveRepeats(std::vector<ImportTree> &trees, const std::vector<int> &years,
+                    const data::CsvStage &stage, const std::vector<data::RowOrigin> &origins,
+                    ImportSummary &summary)
 {
     std::vector<std::string> refused;
     for (ImportTree &tree : trees) {
@@ -243,29 +236,29 @@ void resolveRepeats(std::vector<ImportTree> &trees, const std::vector<int> &year
 // iconv does not know it.
 std::string knownEncoding(const std::string &asked)
 {
-    const std::string name = codePageOfCpgText(asked);
+    const std::string name = data::codePageOfCpgText(asked);
     if (name.empty())
         throw common::Error("The code page of files that are not UTF-8 is empty: name one, such as "
                             "Windows-1250 or UTF-8");
-    const CodePage known(name);
+    const data::CodePage known(name);
     return name;
 }
 
 // The expressions of the roles in the order of Column, each checked over the staged columns; DBH
 // and height may be left out.
-std::vector<std::string> checkedExpressions(const ImportSettings &s, const CsvStage &stage)
+std::vector<std::string> checkedExpressions(const ImportSettings &s, const data::CsvStage &stage)
 {
-    const std::pair<const char *, const std::string *> roles[] = {
-        {"plot expression", &s.plot},    {"tree expression", &s.tree},   {"species expression", &s.species},
-        {"year expression", &s.year},    {"value expression", &s.value}, {"DBH expression", &s.dbh},
-        {"height expression", &s.height}};
+    const ImportFieldNames &n = s.names;
+    const std::pair<const std::string &, const std::string *> roles[] = {
+        {n.plot, &s.plot},   {n.tree, &s.tree}, {n.species, &s.species}, {n.year, &s.year},
+        {n.value, &s.value}, {n.dbh, &s.dbh},   {n.height, &s.height}};
     std::vector<std::string> expressions;
     for (const auto &[what, expression] : roles) {
         const bool optional = expression == &s.dbh || expression == &s.height;
         if (!(optional && expression->empty())) stage.check(what, *expression, false);
         expressions.push_back(*expression);
     }
-    if (!s.condition.empty()) stage.check("condition", s.condition, true);
+    if (!s.condition.empty()) stage.check(n.condition, s.condition, true);
     return expressions;
 }
 
@@ -277,9 +270,9 @@ std::string stepName(const std::filesystem::path &file)
 // The rows of the files gathered per tree, repeats resolved: everything of an import but the table.
 struct Gathered
 {
-    CsvStage stage;
+    data::CsvStage stage;
     std::vector<ImportTree> trees;
-    std::vector<RowOrigin> origins;
+    std::vector<data::RowOrigin> origins;
     ImportTableLayout layout;
 
     std::string place(std::uint32_t row) const { return stage.place(origins[row]); }
@@ -294,16 +287,16 @@ bool gather(const ImportSettings &settings, common::MessageSink &sink, common::P
 
     summary.duplicates = settings.duplicates;
     const int steps = static_cast<int>(settings.files.size()) + 1;
-    CsvStage &stage = gathered.stage;
+    data::CsvStage &stage = gathered.stage;
     for (const auto &file : settings.files) {
         if (progress && !progress->step(static_cast<int>(summary.files.size()), steps, stepName(file))) {
             summary.cancelled = true;
             return false;
         }
-        const CsvText text = readCsvText(file, encoding);
+        const data::CsvText text = data::readCsvText(file, encoding);
         if (text.codePage != "UTF-8")
             sink.warning("File " + file.string() + " is not UTF-8: it is read as " +
-                         codePageDisplayName(text.codePage));
+                         data::codePageDisplayName(text.codePage));
         const std::size_t rows = stage.add(file.string(), text.text, settings.missing);
         summary.files.push_back({file, rows, text.codePage});
     }
@@ -315,13 +308,13 @@ bool gather(const ImportSettings &settings, common::MessageSink &sink, common::P
     const std::vector<std::string> selected = checkedExpressions(settings, stage);
 
     std::vector<ImportTree> &trees = gathered.trees;
-    std::vector<RowOrigin> &origins = gathered.origins;
+    std::vector<data::RowOrigin> &origins = gathered.origins;
     std::unordered_map<std::string, std::size_t> index;
     std::map<int, bool> years;
     // A cancel stops the expressions within moments, however much one row costs.
     if (progress) stage.setStopCheck([progress] { return progress->cancelRequested(); });
-    const bool complete =
-        stage.select(selected, settings.condition, [&](const RowOrigin &origin, sqlite3_stmt *statement) {
+    const bool complete = stage.select(
+        selected, settings.condition, [&](const data::RowOrigin &origin, sqlite3_stmt *statement) {
             const RowValues row(stage, origin, statement);
             const int year = gatherRow(row, static_cast<std::uint32_t>(origins.size()),
                                        settings.duplicates == Duplicates::Last, index, trees);
@@ -343,7 +336,7 @@ bool gather(const ImportSettings &settings, common::MessageSink &sink, common::P
     for (const ImportTree &tree : trees)
         if (tree.species.set && !tree.species.text.empty()) species.insert(tree.species.text);
     summary.species.assign(species.begin(), species.end());
-    sortListValues(summary.species);
+    data::sortListValues(summary.species);
     for (const ImportTree &tree : trees)
         for (const ImportCell &cell : tree.cells)
             ++(cell.value ? summary.values : summary.blanks);
@@ -357,6 +350,13 @@ bool gather(const ImportSettings &settings, common::MessageSink &sink, common::P
 }
 
 } // namespace
+
+std::optional<Duplicates> duplicatesNamed(const std::string &name)
+{
+    for (std::size_t i = 0; i < std::size(kDuplicatesNames); ++i)
+        if (name == kDuplicatesNames[i]) return static_cast<Duplicates>(i);
+    return std::nullopt;
+}
 
 ImportSummary importCsv(const ImportSettings &settings, common::MessageSink &sink, common::Progress *progress)
 {
@@ -390,7 +390,7 @@ std::vector<std::string> describeImport(const ImportSummary &s)
     std::size_t read = 0;
     for (const ImportedFile &file : s.files) {
         lines.push_back(file.file.string() + ": " + std::to_string(file.rows) + " rows (" +
-                        codePageDisplayName(file.codePage) + ")");
+                        data::codePageDisplayName(file.codePage) + ")");
         read += file.rows;
     }
     lines.push_back(std::to_string(s.keptRows) + " of " + std::to_string(read) + " rows meet the condition");
@@ -417,8 +417,8 @@ std::vector<std::string> describeImport(const ImportSummary &s)
         break;
     }
     lines.push_back(repeats);
-    lines.push_back("The table is marked " + codePageDisplayName(s.codePage));
+    lines.push_back("The table is marked " + data::codePageDisplayName(s.codePage));
     return lines;
 }
 
-} // namespace data
+} // namespace model

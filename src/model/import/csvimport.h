@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,7 @@ class MessageSink;
 class Progress;
 } // namespace common
 
-namespace data {
+namespace model {
 
 // What to do with several rows of one tree in one survey.
 enum class Duplicates {
@@ -31,6 +32,21 @@ enum class Duplicates {
     Last,   // the row that comes last
 };
 
+// How messages name the fields of the expressions ("The value expression is empty"): the command
+// line's words unless the caller names them as its own fields are labelled.
+struct ImportFieldNames
+{
+    std::string plot = "plot expression", tree = "tree expression", species = "species expression",
+                year = "year expression", value = "value expression", dbh = "DBH expression",
+                height = "height expression", condition = "condition";
+};
+
+// The name of each mode, in the order of Duplicates, as the window's list and the command line's
+// --duplicates give them.
+inline constexpr const char *kDuplicatesNames[] = {"refuse", "agree", "first", "last"};
+// The mode of that name (exactly); nothing for any other text.
+std::optional<Duplicates> duplicatesNamed(const std::string &name);
+
 struct ImportSettings
 {
     std::vector<std::filesystem::path> files; // CSV files, read in this order
@@ -39,9 +55,10 @@ struct ImportSettings
     std::string plot, tree, species, year, value, dbh, height;
     std::string condition; // SQL condition a row must meet to be used; empty: every row
     Duplicates duplicates = Duplicates::Refuse;
-    std::string encoding = kDefaultCodePage; // the code page of files that are not UTF-8; not blank
-    std::string missing = "NA";              // the text of a missing value
-    bool replace = false;                    // an existing table may be replaced
+    std::string encoding = data::kDefaultCodePage; // the code page of files that are not UTF-8; not blank
+    std::string missing = "NA";                    // the text of a missing value
+    bool replace = false;                          // an existing table may be replaced
+    ImportFieldNames names;                        // the fields as messages name them
 };
 
 struct ImportedFile
@@ -58,7 +75,7 @@ struct ImportSummary
     std::size_t trees = 0;
     std::vector<int> years;
     std::vector<std::string> species; // the species codes written, in the order of the species list
-    std::size_t values = 0; // cells of the defoliation columns holding a value
+    std::size_t values = 0;           // cells of the defoliation columns holding a value
     std::size_t blanks = 0;
     std::size_t repeatedCells = 0; // tree and survey pairs with more than one row
     std::size_t repeatRows = 0;    // the rows beyond the first of those
@@ -107,4 +124,4 @@ ImportPreview previewCsv(const ImportSettings &settings, common::MessageSink &si
 // repeats and how they were resolved, the table's code page.
 std::vector<std::string> describeImport(const ImportSummary &summary);
 
-} // namespace data
+} // namespace model

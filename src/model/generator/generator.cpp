@@ -1,6 +1,6 @@
 // Generated tree tables: a small growth and defoliation model driven by a seeded random stream, so the
 // same settings always give the same bytes.
-#include "data/generator.h"
+#include "model/generator/generator.h"
 
 #include "common/error.h"
 #include "common/replacingfile.h"
@@ -14,7 +14,7 @@
 #include <random>
 #include <vector>
 
-namespace data {
+namespace model {
 
 namespace {
 
@@ -62,16 +62,19 @@ int toDamageClass(int percent)
     return 4;
 }
 
-std::string yearColumn(int year) { return "D" + std::to_string(year); }
+std::string yearColumn(int year)
+{
+    return "D" + std::to_string(year);
+}
 
 GeneratorSummary writeRows(const std::string &dataDir, const std::string &name, const GeneratorSettings &s)
 {
-    Connection connection;
+    data::Connection connection;
     connection.setParam("PATH", dataDir);
     connection.open();
 
-    Query create(connection);
-    std::vector<std::string> sql{"CREATE TABLE " + tableName(name),
+    data::Query create(connection);
+    std::vector<std::string> sql{"CREATE TABLE " + data::tableName(name),
                                  "(",
                                  " PLOT CHAR(10),",
                                  " TREE DECIMAL(6,0),",
@@ -84,7 +87,7 @@ GeneratorSummary writeRows(const std::string &dataDir, const std::string &name, 
     create.setSql(sql);
     create.execSql();
 
-    Table table(connection, name);
+    data::Table table(connection, name);
     table.open();
     Random random(s.seed);
     GeneratorSummary summary;
@@ -98,7 +101,8 @@ GeneratorSummary writeRows(const std::string &dataDir, const std::string &name, 
         const int speciesCount = 1 + random.below(4);
         std::array<int, 4> speciesOfPlot{};
         const int firstSpecies = random.below(static_cast<int>(kSpecies.size()));
-        for (int k = 0; k < speciesCount; ++k) speciesOfPlot[k] = (firstSpecies + k * 3) % kSpecies.size();
+        for (int k = 0; k < speciesCount; ++k)
+            speciesOfPlot[k] = (firstSpecies + k * 3) % kSpecies.size();
         summary.speciesPlots += std::min(speciesCount, plotTrees);
 
         for (int t = 0; t < plotTrees; ++t) {
@@ -106,7 +110,8 @@ GeneratorSummary writeRows(const std::string &dataDir, const std::string &name, 
             const int k = t < speciesCount ? t : (random.uniform() < 0.6 ? 0 : random.below(speciesCount));
             const Species &species = kSpecies[speciesOfPlot[k]];
             const double dbh = std::clamp(species.maxDbh * (0.25 + 0.6 * random.uniform()), 5.0, 999.9);
-            const double height = std::clamp(1.3 + 30 * (1 - std::exp(-dbh / 30)) + random.normal(), 2.0, 99.9);
+            const double height =
+                std::clamp(1.3 + 30 * (1 - std::exp(-dbh / 30)) + random.normal(), 2.0, 99.9);
 
             table.append();
             table.setString("PLOT", plotName);
@@ -131,7 +136,8 @@ GeneratorSummary writeRows(const std::string &dataDir, const std::string &name, 
                     if (random.uniform() < dieChance) dead = true;
                 }
                 const int percent = dead ? 100 : static_cast<int>(std::lround(defoliation / 5) * 5);
-                table.setInteger(column, s.valueType == ValueType::Percent ? percent : toDamageClass(percent));
+                table.setInteger(column,
+                                 s.valueType == data::ValueType::Percent ? percent : toDamageClass(percent));
             }
             if (dead) ++summary.deadTrees;
             table.post();
@@ -166,17 +172,20 @@ GeneratorSummary generateTable(const std::filesystem::path &file, const Generato
     GeneratorSummary summary = writeRows(dataDir, name, s);
     replacing.commit();
 
-    // Side files: one line per column after the heading, years for defoliation columns, roles else.
-    std::vector<std::string> years{"Defoliations", "-", "-", "-", "-", "-"};
-    std::vector<std::string> roles{"Specials", "PlotNames", "TreeID", "Species", "DBH", "Height"};
-    for (int y = 0; y < s.years; ++y) {
-        years.push_back(std::to_string(s.firstYear + y));
-        roles.push_back("-");
-    }
+    // Side files: the roles of the first five columns, the year of each defoliation column and the
+    // value type.
+    std::vector<data::ColumnSetup> setup{{"PLOT", 0, "PlotNames"},
+                                         {"TREE", 0, "TreeID"},
+                                         {"SP", 0, "Species"},
+                                         {"DBH", 0, "DBH"},
+                                         {"HEIGHT", 0, "Height"}};
+    for (int y = 0; y < s.years; ++y)
+        setup.push_back({yearColumn(s.firstYear + y), s.firstYear + y, ""});
     const std::string tableFile = file.filename().string();
-    writeSideFile(yearsSideFile(dataDir, tableFile), years);
-    writeSideFile(rolesSideFile(dataDir, tableFile), roles);
+    data::writeSideFiles({{data::yearsSideFile(dataDir, tableFile), data::yearCells(setup)},
+                          {data::rolesSideFile(dataDir, tableFile), data::roleCells(setup)},
+                          {data::valueTypeSideFile(dataDir, tableFile), data::valueTypeCells(s.valueType)}});
     return summary;
 }
 
-} // namespace data
+} // namespace model

@@ -3,26 +3,26 @@
 // checks them before they are stored.
 #pragma once
 
+#include "data/selection.h"
+#include "data/sidefiles.h"
+
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace data {
+class Connection;
+}
+
+namespace model {
+
+using data::ColumnSetup;
 
 // A column as the suggestion sees it: its name and whether it holds numbers (dBASE N or F).
 struct SuggestColumn
 {
     std::string name;
     bool numeric = false;
-};
-
-// One row of the field grid: the survey year of the column (0 for none) and its role (one of
-// kRoleNames, empty for none).
-struct ColumnSetup
-{
-    std::string column;
-    int year = 0;
-    std::string role;
-    bool operator==(const ColumnSetup &) const = default;
 };
 
 // One ColumnSetup per column, in the table's order.
@@ -44,17 +44,29 @@ struct ColumnSetup
 // only the largest of those groups gets years, the leftmost of equal ones.
 std::vector<ColumnSetup> suggestColumnSetup(const std::vector<SuggestColumn> &columns);
 
-// The setup as the two grid columns and side files hold it, heading first: "Defoliations" and the
-// years or "-", "Specials" and the roles or "-".
-std::vector<std::string> yearCells(const std::vector<ColumnSetup> &setup);
-std::vector<std::string> roleCells(const std::vector<ColumnSetup> &setup);
+// The columns of the table, in its order, as suggestColumnSetup and CheckColumnSetup take them: each
+// with whether it holds numbers. Throws common::DataError when the table cannot be read.
+std::vector<SuggestColumn> suggestColumns(data::Connection &connection, const std::string &tableFile);
+
+// The value type the values of the setup's survey-year columns suggest: damage classes when every
+// value is a whole number from 0 to 5 and some value is 1, 2, 3 or 4 (a per-cent table, recorded in
+// steps of 5 %, has none of those); per cent when some value is not a whole number from 0 to 5;
+// nothing when no survey-year column holds a value, or every value is 0 or 5, which both read alike.
+// Throws common::DataError when the table cannot be read.
+std::optional<data::ValueType> suggestValueType(data::Connection &connection, const std::string &tableFile,
+                                                const std::vector<ColumnSetup> &setup);
+// The same rule over counts of the values: `notClasses` values that are no damage class (not a whole
+// number from 0 to 5), `classes` values 1, 2, 3 or 4.
+std::optional<data::ValueType> valueTypeOfCounts(long long notClasses, long long classes);
 
 // The role expressions of an import (csvimport.h) that the column names of long CSV files suggest:
 // the column of each role as suggestColumnSetup finds it, every column taken as numeric (a CSV field
 // is text that may hold a number), and the survey year's column by the names YEAR, SURVEYYEAR,
-// CENSUSYEAR and ROK, compared as the role names are. A name that is not a plain SQL name (letters,
-// digits and "_", not starting with a digit) comes as a quoted identifier; a role no column fits is
-// empty. The value, the condition and any arithmetic are the user's.
+// CENSUSYEAR and ROK, compared as the role names are. DBH and height that no column is named for are
+// taken from a column whose name ends in one of their names, words parted by "_", "-", "." or blanks
+// and a unit (CM, MM, M) after it left out: last_main_census_dbh, dbh_cm, tree_height_m (but never the
+// word H). Each name comes as columnExpression gives it; a role no column fits is empty. The value,
+// the condition and any arithmetic are the user's.
 struct ImportSuggestion
 {
     std::string plot, tree, species, year, dbh, height;
@@ -62,4 +74,8 @@ struct ImportSuggestion
 };
 ImportSuggestion suggestImportExpressions(const std::vector<std::string> &header);
 
-} // namespace data
+// A column of the CSV files in an import expression: the name itself when it is a plain SQL name
+// (letters, digits and "_", not starting with a digit), else a quoted identifier ("Plot ID").
+std::string columnExpression(const std::string &name);
+
+} // namespace model

@@ -3,9 +3,9 @@
 #include "common/error.h"
 #include "common/messagesink.h"
 #include "common/progress.h"
-#include "data/csvimport.h"
 #include "data/database.h"
 #include "data/dbffile.h"
+#include "model/import/csvimport.h"
 #include "support/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -24,9 +24,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-data::ImportSettings settingsFor(const TempDir &dir, const std::vector<std::string> &files)
+model::ImportSettings settingsFor(const TempDir &dir, const std::vector<std::string> &files)
 {
-    data::ImportSettings s;
+    model::ImportSettings s;
     for (const std::string &file : files)
         s.files.push_back(dir / file);
     s.table = dir / "T.dbf";
@@ -69,15 +69,15 @@ const char *kRepeats = "plot,tree,sp,year,v\n"
 
 struct DuplicatesCase
 {
-    data::Duplicates mode;
+    model::Duplicates mode;
     const char *table;
     std::size_t values;
 };
 
 const DuplicatesCase kDuplicates[] = {
-    {data::Duplicates::Agree, "1,10,\n2,,\n3,,40\n", 2},
-    {data::Duplicates::First, "1,10,\n2,10,\n3,,40\n", 3},
-    {data::Duplicates::Last, "1,10,\n2,30,\n3,5,40\n", 4},
+    {model::Duplicates::Agree, "1,10,\n2,,\n3,,40\n", 2},
+    {model::Duplicates::First, "1,10,\n2,10,\n3,,40\n", 3},
+    {model::Duplicates::Last, "1,10,\n2,30,\n3,5,40\n", 4},
 };
 
 TEST(CsvImport, RepeatsResolvedByEachMode)
@@ -89,7 +89,7 @@ TEST(CsvImport, RepeatsResolvedByEachMode)
         auto settings = settingsFor(dir, {"a.csv"});
         settings.duplicates = c.mode;
         common::RecordingSink sink;
-        const auto summary = data::importCsv(settings, sink);
+        const auto summary = model::importCsv(settings, sink);
         EXPECT_EQ(rows(dir.path(), "TREE, D2020, D2021"), c.table);
         EXPECT_EQ(summary.repeatedCells, 3u);
         EXPECT_EQ(summary.repeatRows, 4u);
@@ -105,7 +105,7 @@ TEST(CsvImport, RepeatsRefusedWithTheirLines)
     writeBytes(dir / "a.csv", kRepeats);
     common::RecordingSink sink;
     try {
-        data::importCsv(settingsFor(dir, {"a.csv"}), sink);
+        model::importCsv(settingsFor(dir, {"a.csv"}), sink);
         FAIL() << "not refused";
     } catch (const common::DataError &e) {
         const std::string file = (dir / "a.csv").string();
@@ -131,7 +131,7 @@ TEST(CsvImport, LongListsOfRepeatsAreCut)
     writeBytes(dir / "a.csv", csv);
     common::NullSink sink;
     try {
-        data::importCsv(settingsFor(dir, {"a.csv"}), sink);
+        model::importCsv(settingsFor(dir, {"a.csv"}), sink);
         FAIL() << "not refused";
     } catch (const common::DataError &e) {
         const std::string message = e.what(), file = (dir / "a.csv").string();
@@ -153,7 +153,7 @@ TEST(CsvImport, AttributesOfTheNewestSurvey)
     auto settings = settingsFor(dir, {"new.csv", "old.csv"});
     settings.dbh = "dbh";
     common::RecordingSink sink;
-    data::importCsv(settings, sink);
+    model::importCsv(settings, sink);
     EXPECT_EQ(rows(dir.path(), "PLOT, TREE, SP, DBH, D2019, D2021"), "A,8,BK,12,5,\nB,7,SM,30.5,10,15\n");
     std::vector<std::string> warnings;
     for (const auto &entry : sink.entries())
@@ -193,7 +193,7 @@ TEST(CsvImport, FieldsSizedToTheValues)
         auto settings = settingsFor(dir, {"a.csv"});
         settings.value = c.value;
         common::NullSink sink;
-        data::importCsv(settings, sink);
+        model::importCsv(settings, sink);
         std::vector<std::string> fields;
         const data::DbfFile table(dir / "T.dbf");
         for (const auto &f : table.fields())
@@ -204,7 +204,8 @@ TEST(CsvImport, FieldsSizedToTheValues)
 }
 
 // Text Windows-1250 lacks makes the table UTF-8 by a .cpg file; a table imported over it with text
-// Windows-1250 has gets a .cpg that says so, not the UTF-8 one of the table it replaced.
+// Windows-1250 has gets a .cpg that says so, not the UTF-8 one of the table it replaced, and the value
+// type its own values suggest (per cent where they suggest none), not the one kept for that table.
 TEST(CsvImport, TableMarkedInTheCodePageItsTextNeeds)
 {
     TempDir dir;
@@ -212,23 +213,30 @@ TEST(CsvImport, TableMarkedInTheCodePageItsTextNeeds)
     writeBytes(dir / "czech.csv", "plot,tree,sp,year,v\n\xC5\xBD\xC4\x8F\xC3\xA1r,1,SM,2020,5\n");
     common::NullSink sink;
     auto settings = settingsFor(dir, {"greek.csv"});
-    EXPECT_EQ(data::importCsv(settings, sink).codePage, "UTF-8");
+    EXPECT_EQ(model::importCsv(settings, sink).codePage, "UTF-8");
     EXPECT_EQ(readBytes(dir / "T.cpg"), "UTF-8");
     EXPECT_EQ(rows(dir.path(), "PLOT"), "\xCE\x95\xCE\xBB\n");
 
     settings.files = {dir / "czech.csv"};
     settings.replace = true;
-    EXPECT_EQ(data::importCsv(settings, sink).codePage, "CP1250");
+    writeBytes(dir / "T.val", "Values\r\nclasses\r\n");
+    EXPECT_EQ(model::importCsv(settings, sink).codePage, "CP1250");
     EXPECT_EQ(readBytes(dir / "T.cpg"), "1250");
+    EXPECT_EQ(readBytes(dir / "T.val"), "Values\r\npercent\r\n");
     EXPECT_EQ(data::DbfFile(dir / "T.dbf").recordBytes(0).substr(1, 4), "\x8E\xEF\xE1r");
     EXPECT_EQ(rows(dir.path(), "PLOT"), "\xC5\xBD\xC4\x8F\xC3\xA1r\n");
+
+    writeBytes(dir / "classes.csv", "plot,tree,sp,year,v\nA,1,SM,2020,2\nA,1,SM,2021,3\n");
+    settings.files = {dir / "classes.csv"};
+    model::importCsv(settings, sink);
+    EXPECT_EQ(readBytes(dir / "T.val"), "Values\r\nclasses\r\n");
 }
 
 struct RefusalCase
 {
     const char *what;
     std::string first, second; // the files, the second one only when given
-    std::function<void(data::ImportSettings &)> change;
+    std::function<void(model::ImportSettings &)> change;
     std::string message; // "@" stands for the temporary folder
 };
 
@@ -334,7 +342,7 @@ TEST(CsvImport, RefusalsBeforeAnythingIsWritten)
             expected.replace(at, 1, dir.path().string());
         common::NullSink sink;
         try {
-            data::importCsv(settings, sink);
+            model::importCsv(settings, sink);
             ADD_FAILURE() << "not refused";
         } catch (const common::Error &e) {
             EXPECT_NE(std::string(e.what()).find(expected), std::string::npos) << e.what();
@@ -351,11 +359,11 @@ TEST(CsvImport, MissingValues)
     auto settings = settingsFor(dir, {"a.csv"});
     settings.value = "(v IS NULL) * 10 + (w IS NULL)";
     common::NullSink sink;
-    data::importCsv(settings, sink);
+    model::importCsv(settings, sink);
     EXPECT_EQ(rows(dir.path(), "TREE, D2020"), "1,10\n2,10\n");
     settings.missing = ".";
     settings.replace = true;
-    data::importCsv(settings, sink);
+    model::importCsv(settings, sink);
     EXPECT_EQ(rows(dir.path(), "TREE, D2020"), "1,1\n2,10\n");
 }
 
@@ -372,7 +380,7 @@ TEST(CsvImport, ColumnsOfAnyName)
     settings.value = "100 - \"per cent \"\"living\"\"\"";
     settings.condition = "\"order\" = 1 AND csv_row <> 'z'";
     common::NullSink sink;
-    data::importCsv(settings, sink);
+    model::importCsv(settings, sink);
     EXPECT_EQ(rows(dir.path(), "TREE, D2020"), "1,20\n");
 }
 
@@ -387,7 +395,7 @@ TEST(CsvImport, PreviewShowsTheTablesFirstRows)
     settings.value = "v / 10.0";
     settings.dbh = "d";
     common::RecordingSink notes;
-    const data::ImportPreview preview = data::previewCsv(settings, notes, 2);
+    const model::ImportPreview preview = model::previewCsv(settings, notes, 2);
     EXPECT_EQ(preview.columns, (std::vector<std::string>{"PLOT", "TREE", "SP", "DBH", "D2020", "D2021"}));
     EXPECT_EQ(preview.rows, (std::vector<std::vector<std::string>>{{"A", "2", "BK", "12.0", "0.70", ""},
                                                                    {"A", "12", "BK", "30.5", "0.50", ""}}));
@@ -396,7 +404,7 @@ TEST(CsvImport, PreviewShowsTheTablesFirstRows)
     EXPECT_EQ(testsupport::namesIn(dir.path()), std::vector<std::string>{"a.csv"});
 
     // The same texts as the fields of the table written hold, spaces aside.
-    data::importCsv(settings, notes);
+    model::importCsv(settings, notes);
     const data::DbfFile table(dir / "T.dbf");
     std::vector<std::vector<std::string>> written;
     for (std::size_t record = 0; record < table.recordCount(); ++record) {
@@ -409,7 +417,7 @@ TEST(CsvImport, PreviewShowsTheTablesFirstRows)
             written.back().push_back(cell);
         }
     }
-    EXPECT_EQ(data::previewCsv(settings, notes, 10).rows, written);
+    EXPECT_EQ(model::previewCsv(settings, notes, 10).rows, written);
 }
 
 // A cancel at a step leaves the folder as it was.
@@ -427,7 +435,7 @@ TEST(CsvImport, CancelWritesNothing)
         writeBytes(dir / "a.csv", "plot,tree,sp,year,v\nA,1,SM,2020,5\n");
         common::NullSink sink;
         CancelAt progress(at);
-        EXPECT_TRUE(data::importCsv(settingsFor(dir, {"a.csv"}), sink, &progress).cancelled);
+        EXPECT_TRUE(model::importCsv(settingsFor(dir, {"a.csv"}), sink, &progress).cancelled);
         EXPECT_EQ(testsupport::namesIn(dir.path()), std::vector<std::string>{"a.csv"});
     }
 }
@@ -460,7 +468,7 @@ TEST(CsvImport, CancelStopsACostlyConditionAtOnce)
         common::NullSink sink;
         CancelLater progress;
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_TRUE(data::importCsv(settings, sink, &progress).cancelled);
+        EXPECT_TRUE(model::importCsv(settings, sink, &progress).cancelled);
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
         EXPECT_EQ(testsupport::namesIn(dir.path()), std::vector<std::string>{"a.csv"});
     }
@@ -482,7 +490,7 @@ TEST(CsvImport, AFailedWriteNamesTheTableAndTheReason)
     setrlimit(RLIMIT_FSIZE, &none);
     std::string message;
     try {
-        data::importCsv(settingsFor(dir, {"a.csv"}), sink);
+        model::importCsv(settingsFor(dir, {"a.csv"}), sink);
     } catch (const common::Error &e) {
         message = e.what();
     }

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace data {
+namespace model {
 
 // A plot or species of a tree: the value of its newest survey that has one. Within one survey the
 // first row's value is kept, or the last one's when the last row wins. differs tells that two rows
@@ -94,4 +94,4 @@ ImportTableText importTableText(const ImportTableLayout &layout, const std::vect
                                 std::size_t maxRows,
                                 const std::function<std::string(std::uint32_t row)> &placeOf);
 
-} // namespace data
+} // namespace model
