@@ -5,7 +5,7 @@
 #pragma once
 
 #include "data/database.h"
-#include "model/import/suggest.h"
+#include "data/sidefiles.h"
 #include "model/survey/tablesetup.h"
 
 #include <filesystem>

@@ -27,6 +27,14 @@ struct TableSetup
     std::vector<data::YearColumn> years;
 };
 
+// A column as the suggestion and the check of a setup see it: its name and whether it holds numbers
+// (dBASE N or F).
+struct SuggestColumn
+{
+    std::string name;
+    bool numeric = false;
+};
+
 // The first thing a setup lacks for the computations over the trees, which need a column for each of
 // the roles PlotNames, TreeID and Species (asked in this order) and at least one survey year.
 struct SetupGap
