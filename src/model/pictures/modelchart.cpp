@@ -2,6 +2,7 @@
 #include "model/pictures/modelchart.h"
 
 #include "common/messagesink.h"
+#include "common/numbers.h"
 #include "model/transitions/projection.h"
 #include "model/transitions/projectionband.h"
 
@@ -15,8 +16,10 @@ void addModelLines(std::vector<ChartLine> &lines, const TTransit &record, int in
                    const std::optional<BandSettings> &bandSettings)
 {
     const auto band = bandSettings ? ProjectionBand(record, *bandSettings) : std::vector<BandRange>{};
-    const auto addBand = [&band](ChartLine &line, int step) {
-        if (!band.empty()) line.band.push_back(band[static_cast<std::size_t>(step)]);
+    const auto addBand = [&band, &bandSettings](ChartLine &line, int step) {
+        if (band.empty()) return;
+        line.band.push_back(band[static_cast<std::size_t>(step)]);
+        line.bandLevel = bandSettings->level;
     };
     Distribution p{};
     double v = ModelStart(record, p);
@@ -71,6 +74,11 @@ std::vector<ChartLine> ModelChartLines(const std::optional<std::vector<TTransit>
     lines.push_back(std::move(lower));
     lines.push_back(std::move(deads));
     return lines;
+}
+
+std::string BandName(double level)
+{
+    return common::formatGeneral(100.0L * level, 6, 0) + " % band";
 }
 
 common::LineSettings ModelLineDefaults(const std::string &lineType)

@@ -32,6 +32,9 @@ inline constexpr const char *Deads = "deads";   // "Deads"
 // Any other type takes black solid 1.
 common::LineSettings ModelLineDefaults(const std::string &lineType);
 
+// The name of a band at `level` (in (0, 1)) in the chart's legend and the report: "95 % band".
+std::string BandName(double level);
+
 inline constexpr const char *kNoTransitionMessage = "No transition matrix was calculated";
 
 struct ChartPoint
@@ -48,6 +51,7 @@ struct ChartLine
     std::vector<ChartPoint> points; // in the order added; the chart shows them by ascending x
     // A model line's uncertainty band, one range per point, when the settings ask for one; else empty.
     std::vector<BandRange> band;
+    double bandLevel = 0; // the band's level, in (0, 1), when it has one
 };
 
 // Model steps per transition record.
