@@ -27,7 +27,8 @@ namespace {
 
 using namespace apptest;
 
-const char *const kFewTrees = "No transition matrix was calculated";
+const char *const kFewTrees =
+    "No transition matrix was calculated: the plot and species has fewer than 5 trees";
 
 class ModelPageTest : public MainWindowTest
 {

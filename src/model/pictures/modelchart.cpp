@@ -43,6 +43,18 @@ void addModelLines(std::vector<ChartLine> &lines, const TTransit &record, int in
 
 } // namespace
 
+std::string NoTransitionReason(const std::optional<std::vector<TTransit>> &list,
+                               const std::vector<data::YearColumn> &years, int interval)
+{
+    if (!list) return "the plot and species has fewer than " + std::to_string(kMinTransitTrees) + " trees";
+    const std::string apart = std::to_string(interval) + (interval == 1 ? " year" : " years") + " apart";
+    for (const auto &from : years)
+        for (const auto &to : years)
+            if (static_cast<long long>(to.year) - from.year == interval)
+                return "no tree has a class in both years of a pair of survey years " + apart;
+    return "no two survey years lie " + apart;
+}
+
 std::vector<ChartLine> ModelChartLines(const std::optional<std::vector<TTransit>> &list,
                                        const YearSeries &series, const std::vector<data::YearColumn> &years,
                                        const ModelSettings &settings, common::MessageSink &sink)
@@ -50,7 +62,8 @@ std::vector<ChartLine> ModelChartLines(const std::optional<std::vector<TTransit>
     std::vector<ChartLine> lines;
     const double maxDead = settings.maxDeads / 100;
     if (!list || list->empty()) {
-        sink.warning(kNoTransitionMessage);
+        sink.warning(std::string(kNoTransitionMessage) + ": " +
+                     NoTransitionReason(list, years, settings.interval));
     } else {
         for (auto record = list->rbegin(); record != list->rend(); ++record)
             addModelLines(lines, *record, settings.interval, maxDead, settings.band);

@@ -37,6 +37,12 @@ std::string BandName(double level);
 
 inline constexpr const char *kNoTransitionMessage = "No transition matrix was calculated";
 
+// Why BuildTransitList gave no matrix (`list` is what it returned, nullopt or empty): "the plot and
+// species has fewer than 5 trees", "no two survey years lie 2 years apart", or "no tree has a class in
+// both years of a pair of survey years 1 year apart".
+std::string NoTransitionReason(const std::optional<std::vector<TTransit>> &list,
+                               const std::vector<data::YearColumn> &years, int interval);
+
 struct ChartPoint
 {
     double x = 0;
@@ -62,7 +68,8 @@ inline constexpr int kModelSteps = 10;
 // starts at the last point of the line before it), then "Average def.", "AVG+n(%)STD" (at most 100),
 // "AVG-n(%)STD" (at least 0) and "Deads" over the years with statistics. With settings.band, every
 // model line carries the band of its record (see ProjectionBand) at its points. No list or an empty one
-// sends the warning "No transition matrix was calculated" to sink; the observed lines come all the same.
+// sends the warning "No transition matrix was calculated: " and NoTransitionReason to sink; the
+// observed lines come all the same.
 std::vector<ChartLine> ModelChartLines(const std::optional<std::vector<TTransit>> &list,
                                        const YearSeries &series, const std::vector<data::YearColumn> &years,
                                        const ModelSettings &settings, common::MessageSink &sink);
