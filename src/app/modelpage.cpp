@@ -167,7 +167,9 @@ void ModelPage::showBand()
     }
     CBband->setChecked(band.on);
     EditBandLevel->setText(QString::fromStdString(common::floatToText(band.level, decimalSeparator())));
-    if (error) m_dialogs.error(QString::fromStdString(*error));
+    // Told once: a batch run enters the page for every picture.
+    if (error && *error != m_bandError) m_dialogs.error(QString::fromStdString(*error));
+    m_bandError = error.value_or(std::string());
 }
 
 double ModelPage::typedBandLevel() const

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <string>
 
 class QCheckBox;
 class QLabel;
@@ -58,7 +59,8 @@ public:
     const QPrinter *printer() const { return Printer.get(); }
 
     // Shows the band as the line settings keep it; a stored value that does not convert is reported
-    // through the dialogs and the band is shown off at the default level. Done at page entry.
+    // through the dialogs (once, until the stored band changes) and the band is shown off at the
+    // default level. Done at page entry.
     void showBand();
 
 private:
@@ -90,6 +92,7 @@ private:
     DialogsSink m_sink;
     common::MessageSink *m_modelSink = nullptr;
     std::unique_ptr<QPrinter> Printer;
+    std::string m_bandError; // the stored band's conversion error last told; empty: none
 
     // The panel of the page's settings and buttons above the chart.
     QWidget *Panel1;

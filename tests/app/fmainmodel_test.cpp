@@ -359,8 +359,8 @@ TEST_F(ModelPageTest, TheBandLevelIsStoredOrRefusedWithAMessage)
     EXPECT_EQ(dialogs.pending(), 0u);
 }
 
-// A stored band that does not convert is reported when the page is entered and shown off at 0.95; it
-// is kept as stored until the band is changed.
+// A stored band that does not convert is reported when the page is entered (once) and shown off at
+// 0.95; it is kept as stored until the band is changed.
 TEST_F(ModelPageTest, AStoredBandThatDoesNotConvertIsReportedAndShownOff)
 {
     startTrees();
@@ -384,6 +384,10 @@ TEST_F(ModelPageTest, AStoredBandThatDoesNotConvertIsReportedAndShownOff)
         EXPECT_FALSE(control<QCheckBox>(form.get(), "CBband")->isChecked());
         EXPECT_EQ(control<QLineEdit>(form.get(), "EditBandLevel")->text(), "0.95");
         EXPECT_EQ(form->state().GraphSettings, c.settings);
+        // Entered again, as a batch run enters it for every picture, the page does not tell it again.
+        tabs->setCurrentIndex(0);
+        tabs->setCurrentWidget(control<QWidget>(form.get(), "TabSheetModel"));
+        EXPECT_EQ(dialogs.pending(), 0u) << c.message;
     }
 }
 
