@@ -190,12 +190,7 @@ void ModelPage::CBbandClick()
 {
     if (!CBband->isChecked()) {
         // Off keeps the stored level, whatever the field holds.
-        common::BandLook stored;
-        try {
-            stored = common::ReadBandLook(m_state.GraphSettings);
-        } catch (const common::ConvertError &) {
-        }
-        storeBand(false, stored.level);
+        storeBand(false, storedBandLevel());
         return;
     }
     double level = 0;
@@ -215,15 +210,21 @@ void ModelPage::EditBandLevelExit()
         level = typedBandLevel();
     } catch (const common::Error &) {
         // What the field shows is what the chart uses.
-        common::BandLook stored;
-        try {
-            stored = common::ReadBandLook(m_state.GraphSettings);
-        } catch (const common::ConvertError &) {
-        }
-        EditBandLevel->setText(QString::fromStdString(common::floatToText(stored.level, decimalSeparator())));
+        EditBandLevel->setText(
+            QString::fromStdString(common::floatToText(storedBandLevel(), decimalSeparator())));
         throw;
     }
     storeBand(CBband->isChecked(), level);
+}
+
+double ModelPage::storedBandLevel() const
+{
+    try {
+        return common::ReadBandLook(m_state.GraphSettings).level;
+    } catch (const common::ConvertError &) {
+        // showBand has told it; the default stands in.
+        return common::BandLook{}.level;
+    }
 }
 
 void ModelPage::storeBand(bool on, double level)

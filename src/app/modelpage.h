@@ -75,6 +75,8 @@ private:
     void EditBandLevelExit();
     // The level typed, checked; throws common::Error naming it when it is no level a band can have.
     double typedBandLevel() const;
+    // The level the line settings keep; the default (0.95) when the stored band does not convert.
+    double storedBandLevel() const;
     // Stores the band in the line settings and redraws with "Auto model calculation".
     void storeBand(bool on, double level);
     // With "Auto model calculation" checked, a change of the interval or of "Max deads %" recomputes.
