@@ -457,7 +457,9 @@ TEST(ReportCommand, PicturesTakeTheLineSettingsOfGraphIni)
         ++svg;
         const std::string picture = testsupport::readBytes(dir / "r" / "plots" / name);
         EXPECT_NE(picture.find("#00ff00"), std::string::npos) << name;
-        EXPECT_NE(picture.find("fill-opacity=\"0.25"), std::string::npos) << name;
+        // The band: green laid on white at a quarter, and its level in the legend.
+        EXPECT_NE(picture.find("fill=\"#bfffbf\""), std::string::npos) << name;
+        EXPECT_NE(picture.find(">95 % band<"), std::string::npos) << name;
     }
     EXPECT_GT(svg, 0);
 
