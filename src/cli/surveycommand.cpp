@@ -91,17 +91,18 @@ int runSurvey(const Args &args, std::ostream &out, std::ostream &err)
     const model::TableSetup &setup = trees.survey->setup();
     data::Query query(trees.survey->connection());
     model::QuerySelection selection(query, setup);
-    std::vector<model::SurveyPlot> plots;
+    std::optional<std::vector<model::SurveyPlot>> read;
     {
         // Progress shown only to a person watching: not into a file, a pipe or a test's stream.
         TerminalProgress progress(err, TerminalProgress::watched(err));
         const std::optional<Interrupted> interrupted = progress.runInterruptible(
-            [&] { plots = model::ReadSurveyPlots(selection, trees.query, setup.years, &progress); });
-        if (interrupted) {
+            [&] { read = model::ReadSurveyPlots(selection, trees.query, setup.years, &progress); });
+        if (interrupted || !read) {
             err << "Survey interrupted while its plots were read\n";
-            return 128 + interrupted->signal;
+            return interrupted ? 128 + interrupted->signal : 1;
         }
     }
+    const std::vector<model::SurveyPlot> &plots = *read;
     const auto rows = model::EstimateSurveyYears(plots, setup.years, settings);
     long long withValue = 0;
     for (const auto &row : rows)

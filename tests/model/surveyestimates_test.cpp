@@ -1,5 +1,9 @@
 // The survey's yearly estimates over plots and its trend rows, on tables small enough to check by hand.
 #include "model/overview/surveyestimates.h"
+
+#include "common/progress.h"
+#include "data/database.h"
+#include "model/statistics/statisticsrun.h"
 #include "model/treebuilder.h"
 
 #include <gtest/gtest.h>
@@ -142,3 +146,34 @@ TEST(SurveyEstimates, TrendRowsCountThePlotsThatRiseOrFall)
 }
 
 } // namespace
+
+namespace {
+
+class OnePlot final : public model::PlotSpeciesSelection
+{
+public:
+    std::vector<std::string> plots() override { return {"A"}; }
+    std::vector<std::string> selectPlot(std::size_t) override { return {}; }
+    long long selectSpecies(std::size_t) override { return 0; }
+};
+
+class Cancelling final : public common::Progress
+{
+public:
+    bool step(int, int, const std::string &) override { return false; }
+};
+
+} // namespace
+
+TEST(SurveyEstimates, ACancelledReadingGivesNoSurvey)
+{
+    // Part of the plots would give figures that are not the survey's.
+    data::Connection connection;
+    data::Query query(connection);
+    OnePlot selection;
+    Cancelling progress;
+    EXPECT_FALSE(model::ReadSurveyPlots(selection, query, modeltest::yearColumns({2000}), &progress));
+    const auto all = model::ReadSurveyPlots(selection, query, modeltest::yearColumns({2000}));
+    ASSERT_TRUE(all);
+    EXPECT_TRUE(all->empty());
+}

@@ -65,13 +65,14 @@ TEST(ClusterRatio, StudentQuantileIsExact)
 
 // Surveys of 30 plots of 5 to 40 trees, each plot with its own level around the survey's true mean
 // of 20 % (plot effect sd 8, tree sd 10): the interval over the plots covers the true mean about as
-// often as its level says, the one that takes the trees as independent far less often.
+// often as its level says (0.94 of 4000 such surveys: with 30 plots the linearisation runs a little
+// short), the one that takes the trees as independent far less often (0.44).
 TEST(ClusterRatio, IntervalCoversTheTrueMeanOfSurveysWithPlotEffects)
 {
     std::mt19937_64 random(20261212);
     std::uniform_int_distribution<int> plotSize(5, 40);
     std::normal_distribution<double> plotEffect(0, 8), treeEffect(0, 10);
-    constexpr int kSurveys = 400, kPlots = 30;
+    constexpr int kSurveys = 1000, kPlots = 30;
     constexpr double kTrueMean = 20;
     int covered = 0, coveredIgnoringPlots = 0;
     for (int s = 0; s < kSurveys; ++s) {

@@ -172,15 +172,15 @@ std::optional<double> SurveyPercent(const StoredValue &stored, ValueType type)
     return v;
 }
 
-std::vector<SurveyPlot> ReadSurveyPlots(PlotSpeciesSelection &selection, data::Query &trees,
-                                        const std::vector<data::YearColumn> &years,
-                                        common::Progress *progress)
+std::optional<std::vector<SurveyPlot>> ReadSurveyPlots(PlotSpeciesSelection &selection, data::Query &trees,
+                                                       const std::vector<data::YearColumn> &years,
+                                                       common::Progress *progress)
 {
     std::vector<SurveyPlot> plots;
     const auto names = selection.plots();
     const int total = static_cast<int>(names.size());
     for (std::size_t p = 0; p < names.size(); ++p) {
-        if (progress && !progress->step(static_cast<int>(p), total, names[p])) return plots;
+        if (progress && !progress->step(static_cast<int>(p), total, names[p])) return std::nullopt;
         SurveyPlot plot;
         plot.name = names[p];
         for (const std::string &species : selection.selectPlot(p)) {
@@ -191,7 +191,7 @@ std::vector<SurveyPlot> ReadSurveyPlots(PlotSpeciesSelection &selection, data::Q
         }
         if (!plot.species.empty()) plots.push_back(std::move(plot));
     }
-    if (progress) progress->step(total, total, "");
+    if (progress && !progress->step(total, total, "")) return std::nullopt;
     return plots;
 }
 

@@ -88,11 +88,12 @@ struct SurveyTrendRow
 std::optional<double> SurveyPercent(const StoredValue &stored, ValueType type);
 
 // Walks the selection's plots and species in list order and reads the selected trees of each pair
-// through the prepared selected-trees query (data::prepareTreeQuery, ReadTreeValues). progress
-// (optional) is told before every plot; a cancel ends the reading with the plots read so far.
-std::vector<SurveyPlot> ReadSurveyPlots(PlotSpeciesSelection &selection, data::Query &trees,
-                                        const std::vector<data::YearColumn> &years,
-                                        common::Progress *progress = nullptr);
+// through the prepared selected-trees query (data::prepareTreeQuery, ReadTreeValues); plots without
+// a selected tree are left out. progress (optional) is told before every plot; a cancel gives
+// nothing, as part of the survey would give figures that are not the survey's.
+std::optional<std::vector<SurveyPlot>> ReadSurveyPlots(PlotSpeciesSelection &selection, data::Query &trees,
+                                                       const std::vector<data::YearColumn> &years,
+                                                       common::Progress *progress = nullptr);
 
 // The rows of all species (kAllSpecies) and then of each species in list order, each with one row
 // per survey year in ascending order.
