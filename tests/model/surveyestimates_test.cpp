@@ -1,6 +1,7 @@
 // The survey's yearly estimates over plots and its trend rows, on tables small enough to check by hand.
 #include "model/overview/surveyestimates.h"
 
+#include "common/error.h"
 #include "common/progress.h"
 #include "data/database.h"
 #include "model/statistics/statisticsrun.h"
@@ -89,6 +90,13 @@ TEST(SurveyEstimates, YearRowsMatchHandComputations)
             EXPECT_NEAR(*row.change->se, *c.changeSe, 1e-12) << why;
         }
     }
+}
+
+TEST(SurveyEstimates, RefusesASpeciesCodedLikeAllSpecies)
+{
+    const std::vector<model::SurveyPlot> plots{plot("A", {{"*", modeltest::trees(1, {{10}})}})};
+    EXPECT_THROW(model::EstimateSurveyYears(plots, modeltest::yearColumns({2010}), {}), common::Error);
+    EXPECT_THROW(model::EstimateSurveyTrends(plots, modeltest::yearColumns({2010}), {}), common::Error);
 }
 
 TEST(SurveyEstimates, DamageClassesAndTheShareSetting)

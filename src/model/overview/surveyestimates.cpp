@@ -1,6 +1,7 @@
 // Survey-wide estimates over plots as clusters.
 #include "model/overview/surveyestimates.h"
 
+#include "common/error.h"
 #include "common/progress.h"
 #include "data/listorder.h"
 #include "model/statistics/statisticsrun.h"
@@ -32,6 +33,11 @@ std::vector<std::string> surveySpecies(const std::vector<SurveyPlot> &plots)
         species.insert(species.end(), plot.species.begin(), plot.species.end());
     data::sortListValues(species);
     species.erase(std::unique(species.begin(), species.end()), species.end());
+    // Its rows could not be told from those of all species.
+    if (std::find(species.begin(), species.end(), kAllSpecies) != species.end())
+        throw common::Error(std::string("A species is coded '") + kAllSpecies +
+                            "', the code of the survey's rows for all species: select the trees without it "
+                            "(--conditions) or give it another code");
     return species;
 }
 

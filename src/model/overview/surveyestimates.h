@@ -96,7 +96,8 @@ std::optional<std::vector<SurveyPlot>> ReadSurveyPlots(PlotSpeciesSelection &sel
                                                        common::Progress *progress = nullptr);
 
 // The rows of all species (kAllSpecies) and then of each species in list order, each with one row
-// per survey year in ascending order.
+// per survey year in ascending order. A species coded kAllSpecies throws common::Error (here and in
+// EstimateSurveyTrends).
 std::vector<SurveyYearRow> EstimateSurveyYears(const std::vector<SurveyPlot> &plots,
                                                const std::vector<data::YearColumn> &years,
                                                const SurveySettings &settings);
