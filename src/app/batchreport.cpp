@@ -131,7 +131,12 @@ void BatchRuns::BtnReportClick()
     model::ReportSummary summary;
     QStringList warnings;
     {
-        const auto progress = m_dialogs.progress("Survey report");
+        // The band costs time: the progress says it is drawn.
+        const auto progress = m_dialogs.progress(
+            settings.model.band
+                ? QString("Survey report with the %1")
+                      .arg(QString::fromStdString(model::BandName(settings.model.band->level)))
+                : QString("Survey report"));
         ReportMessages messages(m_sink, progress.get());
         summary = run.execute(trees, selection, pictures, messages, progress.get());
         warnings = messages.warnings();
@@ -150,6 +155,9 @@ void BatchRuns::BtnReportClick()
                        .arg(QDir::toNativeSeparators(target))
                        .arg(summary.rows)
                        .arg(summary.plotCount);
+    if (settings.model.band)
+        text += QString("\nThe model curves are drawn with their %1.")
+                    .arg(QString::fromStdString(model::BandName(settings.model.band->level)));
     if (!warnings.isEmpty()) text += QString("\n%1 warnings, listed under the details.").arg(warnings.size());
     text += "\nOpen it in your browser?";
     if (m_dialogs

@@ -25,6 +25,9 @@ namespace app {
 
 namespace {
 
+// The folder beside the table that "Create all models" proposes.
+constexpr const char *kPicturesFolder = "pictures";
+
 // Every plot is taken up from the "Main Page", as the user would.
 class BatchSelection final : public model::PlotSpeciesSelection
 {
@@ -181,8 +184,11 @@ bool BatchRuns::ShowCreateModelsSetting(const std::string &directory, const std:
         data::describeTable(m_state.Survey.connection(), m_state.tableFile()).codePage.name;
     FormCreateModelsSetting = std::make_unique<TFormCreateModelsSetting>(
         m_dialogs, m_state.TitlePlot, m_state.TitleSpecies, codePage, &m_window);
-    FormCreateModelsSetting->setDirectory(directory);
+    FormCreateModelsSetting->setDefaultDirectory(directory);
+    FormCreateModelsSetting->showPictureSize(m_modelPage.chart().width(), m_modelPage.chart().height());
     FormCreateModelsSetting->FillSpeciesGrid(species);
+    // The names the survey report takes too.
+    FormCreateModelsSetting->useSpeciesNamesBeside(m_state.dataDir());
     FormCreateModelsSetting->FormActivate();
     return m_dialogs.runModal(*FormCreateModelsSetting) == QDialog::Accepted;
 }
@@ -192,7 +198,8 @@ void BatchRuns::BtnCreateModelsAllClick()
     // The dialog goes when the run ends, however it ends, and the species go by their codes again.
     const common::ScopeExit end([this] { FormCreateModelsSetting.reset(); });
 
-    if (!ShowCreateModelsSetting(m_state.dataDir(), m_lists.allSpecies())) return;
+    // The pictures go into a folder of their own beside the table, not among the data files.
+    if (!ShowCreateModelsSetting(m_state.dataDir() + kPicturesFolder, m_lists.allSpecies())) return;
 
     model::ModelPicturesSettings settings;
     settings.directory = FormCreateModelsSetting->directory();

@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 namespace app {
@@ -82,9 +83,12 @@ void TFormChartProp::createControls()
     BtnSave->setToolTip("Save setting to file");
     BtnClose = makeNamed<QPushButton>(this, "BtnClose", "Close");
 
-    auto *axes = new QHBoxLayout;
-    axes->addWidget(left);
-    axes->addWidget(bottom);
+    // One axis at a time: side by side they made the dialog as wide as the chart it edits.
+    auto *axes = new QTabWidget(this);
+    axes->setObjectName("TabAxes");
+    axes->setAccessibleName("Axes");
+    axes->addTab(left, "Left axis");
+    axes->addTab(bottom, "Bottom axis");
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(BtnLoad);
     buttons->addWidget(BtnSave);
@@ -92,7 +96,7 @@ void TFormChartProp::createControls()
     buttons->addWidget(BtnClose);
     auto *leftColumn = new QVBoxLayout;
     leftColumn->addWidget(title);
-    leftColumn->addLayout(axes);
+    leftColumn->addWidget(axes);
     leftColumn->addWidget(frame);
     auto *rightColumn = new QVBoxLayout;
     rightColumn->addWidget(legend);

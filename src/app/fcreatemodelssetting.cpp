@@ -76,6 +76,8 @@ TFormCreateModelsSetting::TFormCreateModelsSetting(Dialogs &dialogs, std::string
     for (const common::PictureTypeName &type : common::pictureTypes())
         CBfiletype->addItem(type.extension);
     CBfiletype->setCurrentIndex(0);
+    LabelPictureSize = named<QLabel>("LabelPictureSize");
+    LabelPictureSize->setWordWrap(true);
     SpNameGrid = named<QTableWidget>("SpNameGrid");
     SpNameGrid->setColumnCount(2);
     SpNameGrid->horizontalHeader()->hide();
@@ -111,6 +113,7 @@ TFormCreateModelsSetting::TFormCreateModelsSetting(Dialogs &dialogs, std::string
     grid->addWidget(BtnDir, 2, 2);
     grid->addWidget(Label6, 3, 0);
     grid->addWidget(CBfiletype, 3, 1);
+    grid->addWidget(LabelPictureSize, 4, 0, 1, 3);
     auto *names = new QHBoxLayout;
     names->addWidget(SpNameGrid, 1);
     auto *nameButtons = new QVBoxLayout;
@@ -163,6 +166,11 @@ bool TFormCreateModelsSetting::OutputDirectoryReady()
     if (path.empty()) throw common::FileError("No directory was given for the pictures.");
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec)) return true;
+    // The folder the program proposed is made when needed, as any program's output folder is.
+    if (path == m_defaultDirectory && !std::filesystem::exists(path, ec)) {
+        model::CreateDirectories(path);
+        return true;
+    }
     QString shown = EditDirectory->text();
     while (shown.size() > 1 && shown.endsWith('/'))
         shown.chop(1);
@@ -184,15 +192,30 @@ void TFormCreateModelsSetting::BtnDirClick()
 void TFormCreateModelsSetting::BtnSpWriteClick()
 {
     const std::string text = model::SpeciesNamesText(speciesRows(), m_codePage);
-    common::writeFileWhole(directory() + model::kSpeciesNamesFile, text);
+    common::writeFileWhole((m_namesFolder.empty() ? directory() : m_namesFolder) + model::kSpeciesNamesFile,
+                           text);
 }
 
 void TFormCreateModelsSetting::BtnSpReadClick()
 {
-    const auto file = m_dialogs.openFile("Open", "Text file (*.txt);;Any file (*.*)", EditDirectory->text());
+    const auto file = m_dialogs.openFile("Open", "Text file (*.txt);;Any file (*.*)",
+                                         m_namesFolder.empty() ? EditDirectory->text()
+                                                               : QFile::decodeName(m_namesFolder.c_str()));
     if (!file) return;
+    ReadSpeciesNamesFile(QFile::encodeName(*file).toStdString());
+}
+
+void TFormCreateModelsSetting::useSpeciesNamesBeside(const std::string &tableFolder)
+{
+    m_namesFolder = model::WithTrailingSeparator(tableFolder);
+    const std::string file = m_namesFolder + model::kSpeciesNamesFile;
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(file, ec)) ReadSpeciesNamesFile(file);
+}
+
+void TFormCreateModelsSetting::ReadSpeciesNamesFile(const std::string &path)
+{
     auto rows = speciesRows();
-    const std::string path = QFile::encodeName(*file).toStdString();
     common::RecordingSink notes;
     model::ReadSpeciesNames(rows, common::readTextFile(path), m_codePage, &notes, path);
     for (const auto &note : notes.entries())
@@ -251,6 +274,20 @@ std::string TFormCreateModelsSetting::directory() const
 void TFormCreateModelsSetting::setDirectory(const std::string &directory)
 {
     EditDirectory->setText(QFile::decodeName(model::WithTrailingSeparator(directory).c_str()));
+}
+
+void TFormCreateModelsSetting::showPictureSize(int width, int height)
+{
+    LabelPictureSize->setText(QString("Pictures are %1 x %2 pixels, the size of the model chart: resize the "
+                                      "main window to change it.")
+                                  .arg(width)
+                                  .arg(height));
+}
+
+void TFormCreateModelsSetting::setDefaultDirectory(const std::string &directory)
+{
+    m_defaultDirectory = model::WithTrailingSeparator(directory);
+    setDirectory(directory);
 }
 
 std::string TFormCreateModelsSetting::fileType() const

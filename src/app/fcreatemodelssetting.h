@@ -1,6 +1,6 @@
 // The settings of "Create all models": the texts of the chart titles, the minimal number of trees,
-// the output directory, the picture type and the display names of the species, which can be written
-// to and read from "SpeciesNames.txt". The dialog lives for one run only, so that nothing but the two
+// the output directory, the picture type and the display names of the species, which are kept in
+// "SpeciesNames.txt" beside the data table. The dialog lives for one run only, so that nothing but the two
 // title texts is kept from one run to the next.
 #pragma once
 
@@ -46,6 +46,15 @@ public:
     std::string directory() const;
     // EditDirectory takes the directory, with its trailing separator added when missing.
     void setDirectory(const std::string &directory);
+    // Says the size of the pictures: the model chart's, which follows the main window.
+    void showPictureSize(int width, int height);
+    // The folder proposed for the pictures: shown in EditDirectory and, when it is still the one
+    // chosen at OK, created without a question if it is missing.
+    void setDefaultDirectory(const std::string &directory);
+    // The folder of the data table, where "SpeciesNames.txt" is kept for this dialog and the survey
+    // report: names read from the file there, when there is one, name the grid's species (warnings
+    // about its lines go through the dialogs); "W" writes the file there.
+    void useSpeciesNamesBeside(const std::string &tableFolder);
     // The picture type chosen (".bmp", ".png", ...) and the minimal number of trees.
     std::string fileType() const;
     int minTrees() const;
@@ -57,10 +66,13 @@ private:
     void BtnOKClick();
     // The folder chooser "Output directory", starting at the folder in EditDirectory.
     void BtnDirClick();
-    // Writes "SpeciesNames.txt" into the directory of EditDirectory; an old file is replaced whole.
+    // Writes "SpeciesNames.txt" beside the data table (see useSpeciesNamesBeside); an old file is
+    // replaced whole.
     void BtnSpWriteClick();
-    // Names the grid's species from a file the user picks.
+    // Names the grid's species from a file the user picks, starting in the table's folder.
     void BtnSpReadClick();
+    // Names the grid's species from the file at `path`.
+    void ReadSpeciesNamesFile(const std::string &path);
 
     QLabel *Label1;
     QLineEdit *EditTitlePlot;
@@ -74,6 +86,7 @@ private:
     QToolButton *BtnDir;
     QLabel *Label6;
     QComboBox *CBfiletype;
+    QLabel *LabelPictureSize;
     QTableWidget *SpNameGrid;
     QToolButton *BtnSpWrite;
     QToolButton *BtnSpRead;
@@ -89,6 +102,8 @@ private:
     std::string &m_titlePlot;
     std::string &m_titleSpecies;
     std::string m_codePage;
+    std::string m_defaultDirectory; // with its trailing separator; empty: none
+    std::string m_namesFolder;      // with its trailing separator
 };
 
 } // namespace app

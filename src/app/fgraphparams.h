@@ -1,6 +1,6 @@
 // The "Graph parameters" dialog: colour, pen width and pen style of each model chart line, edited
-// one line type at a time, and the uncertainty band of the model curves (on or off, its level),
-// written into the Graph.ini settings by "Apply".
+// one line type at a time, written into the Graph.ini settings by "Apply". The uncertainty band,
+// which applies to all model curves, is set on the model page beside the chart's other settings.
 #pragma once
 
 #include "common/graphsettings.h"
@@ -10,9 +10,7 @@
 #include <string>
 #include <vector>
 
-class QCheckBox;
 class QComboBox;
-class QDoubleSpinBox;
 class QLabel;
 class QPushButton;
 class QSpinBox;
@@ -43,18 +41,14 @@ public:
     void EditWidthChange();
     void CBstyleChange();
     void BtnColorClick();
-    // Takes the band's on/off or level as an unapplied edit; the level is editable only while on.
-    void CBbandClick();
-    void EditBandLevelChange();
-    // Stores LC, LS and LW of the chosen line type, in this order, replacing or appending each line;
-    // then BandOn and BandLevel, only when the band was edited since it was last stored or loaded.
+    // Stores LC, LS and LW of the chosen line type, in this order, replacing or appending each line.
     void BtnApplyClick();
 
     // The colour, width and style being edited.
     const common::LineSettings &lineSettings() const { return m_line; }
-    // The band as the dialog shows it.
-    const common::BandLook &bandLook() const { return m_band; }
 
+private:
+    // Object names as the fields; the boxes are named after their labels "Line", "Width", "Style".
     QComboBox *CBlinetype;
     QLabel *Image1; // holds the drawn sample as its pixmap
     QSpinBox *EditWidth;
@@ -63,14 +57,6 @@ public:
     QPushButton *BtnApply;
     QPushButton *BtnClose;
 
-private:
-    // Object and accessible names "CBband" / "Uncertainty band" and "EditBandLevel" / "Band level".
-    QCheckBox *CBband;
-    QDoubleSpinBox *EditBandLevel;
-
-    // Shows the stored band; a stored value that does not convert is reported through the dialogs
-    // and the defaults (off, 0.95) are shown instead.
-    void LoadBandLook();
     // Reads colour, width and style of the chosen line type without storing anything (missing ones
     // show the model chart's defaults, model::ModelLineDefaults), shows them and redraws the sample.
     // A width or style that is not a decimal integer is reported through the dialogs and ends the
@@ -84,8 +70,6 @@ private:
     std::vector<std::string> &m_settings;
     Dialogs &m_dialogs;
     common::LineSettings m_line;
-    common::BandLook m_band;
-    bool m_bandEdited = false;
 };
 
 } // namespace app

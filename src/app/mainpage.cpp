@@ -162,6 +162,8 @@ QLayout *MainPage::createActionsColumn()
     column->addWidget(LblConditions);
     column->addStretch(1);
     LabelGraphSize = named<QLabel>("LabelGraphSize", "---");
+    LabelGraphSize->setToolTip("Saved pictures have the size of the model chart, which follows the "
+                               "window's size: resize the window to change it.");
     column->addWidget(LabelGraphSize);
     column->addLayout(createToolButtons());
     BtnStat = named<QPushButton>("BtnStat", "Statistics");

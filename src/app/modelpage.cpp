@@ -16,14 +16,19 @@
 #include "common/numbers.h"
 #include "model/pictures/modelchart.h"
 #include "model/pictures/modelpictures.h"
+#include "model/transitions/projectionband.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrinter>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <optional>
+#include <string>
 
 namespace app {
 
@@ -37,6 +42,13 @@ void setupNumberEdit(QLineEdit *edit, UpDown *upDown, int minimum, int maximum, 
     upDown->setRange(minimum, maximum);
     upDown->setIncrement(increment);
     upDown->setPosition(start);
+}
+
+// The check of a band's level, as the command line's: strictly between 0 and 1, and a level whose
+// draws the program can make. Throws common::Error naming the level.
+void checkBandLevel(double level)
+{
+    model::DefaultBandDraws(level);
 }
 
 } // namespace
@@ -58,12 +70,24 @@ ModelPage::ModelPage(PageHost &host, Dialogs &dialogs, QWidget *parent)
     setupNumberEdit(EditMaxDeads, UpDown2, 0, 100, 10, static_cast<int>(model::DefaultMaxDeads));
     BtnSingleM = named<QPushButton>("BtnSingleM", "Single model");
     CB_Auto = named<QCheckBox>("CB_Auto", "Auto model calculation");
+    CBband = named<QCheckBox>("CBband", "Uncertainty band");
+    CBband->setToolTip(QStringLiteral("A light band around each model curve: the central share of the "
+                                      "curves of transition matrices redrawn from the trees' counts, "
+                                      "projected as the model is. ") +
+                       QString::fromUtf8(model::kBandSameMoveNote));
+    LabelBandLevel = named<QLabel>("LabelBandLevel", "Level");
+    EditBandLevel = named<QLineEdit>("EditBandLevel", QString::fromStdString(common::floatToText(
+                                                          model::kDefaultBandLevel, decimalSeparator())));
+    EditBandLevel->setFixedWidth(48);
+    EditBandLevel->setToolTip("The share of the redrawn curves inside the band, between 0 and 1: 0.95 "
+                              "keeps the central 95 %.");
     BtnProperties = named<QPushButton>("BtnProperties", "Properties");
     BtnPrint = named<QPushButton>("BtnPrint", "Print");
     BtnSave = named<QPushButton>("BtnSave", "Save picture");
 
     // Two rows, so that the page keeps the window's design width: the interval with the model
-    // button and the chart's buttons, then "Max deads %" with the automatic calculation.
+    // button and the chart's buttons, then "Max deads %" with the automatic calculation and the band,
+    // which like them applies to every model curve.
     auto *panel = new QGridLayout(Panel1);
     panel->setContentsMargins(0, 2, 0, 2);
     panel->setVerticalSpacing(2);
@@ -75,10 +99,18 @@ ModelPage::ModelPage(PageHost &host, Dialogs &dialogs, QWidget *parent)
     panel->addWidget(EditMaxDeads, 1, 1);
     panel->addWidget(UpDown2, 1, 2);
     panel->addWidget(CB_Auto, 1, 3);
-    panel->setColumnStretch(4, 1);
-    int column = 5;
+    auto *chartButtons = new QHBoxLayout;
+    chartButtons->addStretch(1);
     for (QPushButton *b : {BtnProperties, BtnPrint, BtnSave})
-        panel->addWidget(b, 0, column++);
+        chartButtons->addWidget(b);
+    panel->addLayout(chartButtons, 0, 4);
+    auto *band = new QHBoxLayout;
+    band->addWidget(CBband);
+    band->addWidget(LabelBandLevel);
+    band->addWidget(EditBandLevel);
+    band->addStretch(1);
+    panel->addLayout(band, 1, 4);
+    panel->setColumnStretch(4, 1);
     for (QPushButton *b : {BtnSingleM, BtnProperties, BtnPrint, BtnSave})
         b->setFixedHeight(24);
 
@@ -93,6 +125,9 @@ ModelPage::ModelPage(PageHost &host, Dialogs &dialogs, QWidget *parent)
 
     nameAfter(EditInterval, LabelInterval);
     nameAfter(EditMaxDeads, LabelMaxDeads);
+    nameAfter(EditBandLevel, LabelBandLevel);
+    EditBandLevel->setAccessibleName("Band level");
+    CBband->setAccessibleName(CBband->text());
     UpDown1->setHints("Interval up", "Interval down");
     UpDown2->setHints("Max deads % up", "Max deads % down");
     ChartTModel->setAccessibleName("Model chart");
@@ -100,6 +135,9 @@ ModelPage::ModelPage(PageHost &host, Dialogs &dialogs, QWidget *parent)
     connectGuarded(this, m_dialogs, BtnSingleM, &QPushButton::clicked, &ModelPage::BtnSingleMClick);
     connectGuarded(this, m_dialogs, EditInterval, &QLineEdit::textChanged, &ModelPage::EditIntervalChange);
     connectGuarded(this, m_dialogs, EditMaxDeads, &QLineEdit::textChanged, &ModelPage::EditMaxDeadsChange);
+    connectGuarded(this, m_dialogs, CBband, &QCheckBox::clicked, &ModelPage::CBbandClick);
+    connectGuarded(this, m_dialogs, EditBandLevel, &QLineEdit::editingFinished,
+                   &ModelPage::EditBandLevelExit);
     connectGuarded(this, m_dialogs, BtnProperties, &QPushButton::clicked, &ModelPage::BtnPropertiesClick);
     connectGuarded(this, m_dialogs, BtnPrint, &QPushButton::clicked, &ModelPage::BtnPrintClick);
     connectGuarded(this, m_dialogs, BtnSave, &QPushButton::clicked, &ModelPage::BtnSaveClick);
@@ -114,6 +152,84 @@ void ModelPage::enter()
     ChartTModel->setTitleLines({QString::fromStdString(model::ModelChartTitle(
         m_state.TitlePlot, plot, m_state.TitleSpecies, m_host.SpeciesName(m_host.selectedSpecies())))});
     m_host.PrepareTreeQuery();
+    showBand();
+    if (CB_Auto->isChecked()) BtnSingleMClick();
+}
+
+void ModelPage::showBand()
+{
+    common::BandLook band;
+    std::optional<std::string> error;
+    try {
+        band = common::ReadBandLook(m_state.GraphSettings);
+    } catch (const common::ConvertError &e) {
+        error = e.what();
+    }
+    CBband->setChecked(band.on);
+    EditBandLevel->setText(QString::fromStdString(common::floatToText(band.level, decimalSeparator())));
+    // Told once: a batch run enters the page for every picture.
+    if (error && *error != m_bandError) m_dialogs.error(QString::fromStdString(*error));
+    m_bandError = error.value_or(std::string());
+}
+
+double ModelPage::typedBandLevel() const
+{
+    const std::string text = EditBandLevel->text().trimmed().toStdString();
+    double level = 0;
+    try {
+        level = static_cast<double>(common::strToFloat(text, decimalSeparator()));
+    } catch (const common::ConvertError &) {
+        throw common::Error("The band level must be a number between 0 and 1, such as 0.95, not '" + text +
+                            "'");
+    }
+    checkBandLevel(level);
+    return level;
+}
+
+void ModelPage::CBbandClick()
+{
+    if (!CBband->isChecked()) {
+        // Off keeps the stored level, whatever the field holds.
+        storeBand(false, storedBandLevel());
+        return;
+    }
+    double level = 0;
+    try {
+        level = typedBandLevel();
+    } catch (const common::Error &) {
+        CBband->setChecked(false);
+        throw;
+    }
+    storeBand(true, level);
+}
+
+void ModelPage::EditBandLevelExit()
+{
+    double level = 0;
+    try {
+        level = typedBandLevel();
+    } catch (const common::Error &) {
+        // What the field shows is what the chart uses.
+        EditBandLevel->setText(
+            QString::fromStdString(common::floatToText(storedBandLevel(), decimalSeparator())));
+        throw;
+    }
+    storeBand(CBband->isChecked(), level);
+}
+
+double ModelPage::storedBandLevel() const
+{
+    try {
+        return common::ReadBandLook(m_state.GraphSettings).level;
+    } catch (const common::ConvertError &) {
+        // showBand has told it; the default stands in.
+        return common::BandLook{}.level;
+    }
+}
+
+void ModelPage::storeBand(bool on, double level)
+{
+    common::StoreBandLook(m_state.GraphSettings, {on, level});
     if (CB_Auto->isChecked()) BtnSingleMClick();
 }
 
@@ -177,6 +293,7 @@ void ModelPage::drawModel()
     m_state.YearClasses = chart.series.YearClasses;
 
     charts::drawModelPicture(*ChartTModel, ChartTModel->titleLines(), chart.lines, m_state.GraphSettings);
+    ChartTModel->setToolTip(settings.band ? QString::fromUtf8(model::kBandSameMoveNote) : QString());
 }
 
 void ModelPage::EditIntervalChange()

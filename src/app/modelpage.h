@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <string>
 
 class QCheckBox;
 class QLabel;
@@ -50,15 +51,34 @@ public:
     // The settings of a statistics run as the controls hold them now; "Max deads %" stays at its
     // default, as only the chart uses it. Throws ConvertError for an interval that is not a number.
     model::ModelSettings modelSettings() const;
-    // The same with "Max deads %" and the band of the line settings, for the model chart;
-    // ConvertError also when "Max deads %" is not a number.
+    // The same with "Max deads %" and the band as the line settings (Graph.ini) keep it, for the
+    // model chart; ConvertError also when "Max deads %" is not a number or a stored band is wrong.
     model::ModelSettings modelChartSettings() const;
     // The printer of the print command, created by its first use and kept with its settings; nullptr
     // before.
     const QPrinter *printer() const { return Printer.get(); }
 
+    // Shows the band as the line settings keep it; a stored value that does not convert is reported
+    // through the dialogs (once, until the stored band changes) and the band is shown off at the
+    // default level. Done at page entry.
+    void showBand();
+
 private:
     void BtnSingleMClick();
+    // "Uncertainty band": checked, the level typed is checked and the band stored on (a level out of
+    // range is refused with a message and the box stays unchecked); unchecked, stored off. With
+    // "Auto model calculation" checked the chart is drawn again.
+    void CBbandClick();
+    // The level typed, confirmed by Enter or by leaving the field: a number strictly between 0 and 1
+    // (such as 0.9) is stored; any other text is refused with a message and the stored level shown
+    // again.
+    void EditBandLevelExit();
+    // The level typed, checked; throws common::Error naming it when it is no level a band can have.
+    double typedBandLevel() const;
+    // The level the line settings keep; the default (0.95) when the stored band does not convert.
+    double storedBandLevel() const;
+    // Stores the band in the line settings and redraws with "Auto model calculation".
+    void storeBand(bool on, double level);
     // With "Auto model calculation" checked, a change of the interval or of "Max deads %" recomputes.
     void EditIntervalChange();
     void EditMaxDeadsChange();
@@ -74,6 +94,7 @@ private:
     DialogsSink m_sink;
     common::MessageSink *m_modelSink = nullptr;
     std::unique_ptr<QPrinter> Printer;
+    std::string m_bandError; // the stored band's conversion error last told; empty: none
 
     // The panel of the page's settings and buttons above the chart.
     QWidget *Panel1;
@@ -85,6 +106,10 @@ private:
     UpDown *UpDown2;
     QPushButton *BtnSingleM;
     QCheckBox *CB_Auto;
+    // The band of all model curves: "Uncertainty band" and its level as a share ("Band level").
+    QCheckBox *CBband;
+    QLabel *LabelBandLevel;
+    QLineEdit *EditBandLevel;
     QPushButton *BtnProperties;
     QPushButton *BtnPrint;
     QPushButton *BtnSave;

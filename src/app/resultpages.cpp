@@ -88,6 +88,10 @@ TransitPage::TransitPage(PageHost &host, Dialogs &dialogs, QWidget *parent)
     auto *panel = new QVBoxLayout(PanelTransit);
     panel->addWidget(Lb_TMplot);
     panel->addWidget(Lb_TMspecies);
+    // A matrix is named by the first survey year of its pair of years.
+    auto *yearsLabel = named<QLabel>("LbTMYears", "First year of each pair");
+    yearsLabel->setWordWrap(true);
+    panel->addWidget(yearsLabel);
     panel->addWidget(LB_TransitMatrix, 1);
     panel->addWidget(named<QLabel>("LbInterval", "Interval"));
     panel->addWidget(DBText1);
@@ -100,7 +104,7 @@ TransitPage::TransitPage(PageHost &host, Dialogs &dialogs, QWidget *parent)
 
     // Below the matrix display, which takes left 160 to 555 and top 30 to about 235.
     GroupClipboard = named<QGroupBox>("GroupClipboard", "Copy into clipboard", page);
-    EdCpTitle = named<QLineEdit>("EdCpTitle", "@p@y@s=");
+    EdCpTitle = named<QLineEdit>("EdCpTitle", QString::fromStdString(model::MatrixNotation{}.title));
     EdCpBr1 = named<QLineEdit>("EdCpBr1", "{");
     EdCpBr2 = named<QLineEdit>("EdCpBr2", "}");
     EdCpSpr = named<QLineEdit>("EdCpSpr", ";");
@@ -121,7 +125,13 @@ TransitPage::TransitPage(PageHost &host, Dialogs &dialogs, QWidget *parent)
     group->addWidget(EdCpSpr, 1, 4);
     group->addWidget(named<QLabel>("LbCpDecimal", "decimal"), 1, 5);
     group->addWidget(EdCpDec, 1, 6);
+    // What the last Copy put on the clipboard; cleared when another matrix is shown.
+    LbCpDone = named<QLabel>("LbCpDone");
+    group->addWidget(LbCpDone, 2, 0, 1, 8);
     GroupClipboard->setGeometry(160, 250, 395, GroupClipboard->sizeHint().height());
+    // Placed by pixels, the display gives the page no size of its own: the window's layout keeps the
+    // window large enough for the matrix with its row counts and for the group under it.
+    setMinimumSize(cellLeft(kMatrixSize, false) + 110 + 6, GroupClipboard->geometry().bottom() + 6);
 
     // Above the matrix display and right under it.
     CheckShowIntervals = named<QCheckBox>("CheckShowIntervals", "Show intervals", page);
@@ -131,6 +141,7 @@ TransitPage::TransitPage(PageHost &host, Dialogs &dialogs, QWidget *parent)
     LbHomogeneity->setGeometry(160, 230, 700, 18);
 
     LB_TransitMatrix->setAccessibleName("Transit matrix years");
+    LB_TransitMatrix->setAccessibleDescription(yearsLabel->text());
     nameAfter(EdCpTitle, findChild<QLabel *>("LbCpTitle"));
     nameAfter(EdCpSpr, findChild<QLabel *>("LbCpSeparator"));
     nameAfter(EdCpDec, findChild<QLabel *>("LbCpDecimal"));
@@ -297,6 +308,7 @@ void TransitPage::showTransitRow()
             field->setText(hasRow ? QString::fromStdString(m_state.QueryTransition.asString(column))
                                   : QString());
     };
+    LbCpDone->clear();
     show(DBText1, "INTERVAL");
     show(DBTreeNumber, "N_tree");
     for (int i = 0; i < kMatrixSize; ++i)
@@ -388,6 +400,10 @@ void TransitPage::BtnCopyClpClick()
     // Built in full before the clipboard is touched, so that a failure leaves it as it was.
     const QString text = transitMatrixText();
     QGuiApplication::clipboard()->setText(text);
+    LbCpDone->setText(QString("Copied the matrix of plot %1, %2, species %3.")
+                          .arg(QString::fromStdString(m_state.QueryTransition.asString("ID_PLOT")),
+                               QString::fromStdString(m_state.QueryTransition.asString("ID_Year")),
+                               QString::fromStdString(m_state.QueryTransition.asString("ID_SPECIES"))));
 }
 
 QString TransitPage::transitMatrixText() const

@@ -91,6 +91,7 @@ private:
     QLineEdit *EdCpSpr;
     QLineEdit *EdCpDec;
     QPushButton *BtnCopyClp;
+    QLabel *LbCpDone;
 
     bool TransitPageBuilt = false;
     std::vector<model::TTransit> TransitRecords;

@@ -14,6 +14,9 @@
 #include <QSvgGenerator>
 #include <qcustomplot.h>
 
+#include <string_view>
+#include <utility>
+
 namespace charts {
 
 namespace {
@@ -63,6 +66,22 @@ std::string withoutXmlControls(std::string bytes)
     return out;
 }
 
+// Qt calls its fallback faces "Sans Serif", "Serif" and "Monospace", names no browser knows: a browser
+// draws them in its default face, most often a serif one. The picture names the generic families of
+// CSS instead, which every browser draws in its own face of that kind.
+std::string withCssFamilies(std::string bytes)
+{
+    static const std::pair<std::string_view, std::string_view> families[] = {
+        {"font-family=\"Sans Serif\"", "font-family=\"sans-serif\""},
+        {"font-family=\"Serif\"", "font-family=\"serif\""},
+        {"font-family=\"Monospace\"", "font-family=\"monospace\""},
+    };
+    for (const auto &[qt, css] : families)
+        for (auto at = bytes.find(qt); at != std::string::npos; at = bytes.find(qt, at + css.size()))
+            bytes.replace(at, qt.size(), css);
+    return bytes;
+}
+
 std::string svgBytes(Chart &chart, QSize size)
 {
     QBuffer buffer;
@@ -79,7 +98,7 @@ std::string svgBytes(Chart &chart, QSize size)
         svg.setDescription(QStringLiteral("Fenoris"));
         if (!drawVector(chart, svg, size)) throw common::Error("The SVG drawing could not be made.");
     }
-    return withoutXmlControls(buffer.data().toStdString());
+    return withCssFamilies(withoutXmlControls(buffer.data().toStdString()));
 }
 
 std::string pdfBytes(Chart &chart, QSize size)

@@ -68,6 +68,14 @@ std::vector<Command> commandTable()
          runStatistics,
          {"TABLE.dbf [--interval N] [--share P]", "[--value-type percent|classes] [--conditions TEXT]"},
          ""},
+        {"survey",
+         runSurvey,
+         {"TABLE.dbf [--level L] [--share P] [--min-trees N] [--conditions TEXT]",
+          "[--value-type percent|classes] [--trends]"},
+         "  each figure a ratio over the plots with its standard error and a t interval at level L\n"
+         "  (default 0.95); P: the defoliation per cent that `over` counts the living trees above\n"
+         "  (default 25); --trends: a row per species with the trend of its yearly mean and the plots\n"
+         "  with at least N trees (default 10) whose own trend is up, down or neither\n"},
         {"transitions",
          runTransitions,
          {"TABLE.dbf --plot P --species S [--interval N] [--level L]",

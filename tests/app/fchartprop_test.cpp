@@ -24,6 +24,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 
 #include <optional>
@@ -556,6 +557,10 @@ TEST_F(PropertiesButtonsTest, BothPagesShowTheOneDialogOnTheirChart)
     control<QPushButton>(form.get(), "BtnProperties")->click();
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(dialog->target(), control<charts::Chart>(form.get(), "ChartTModel"));
+
+    // Compact: narrower than the chart it edits, so that beside the window it leaves the chart free.
+    EXPECT_LT(dialog->frameGeometry().width(), control<charts::Chart>(form.get(), "ChartTModel")->width());
+    EXPECT_EQ(apptest::control<QTabWidget>(dialog, "TabAxes")->count(), 2);
 
     // Opened where it covers least of the chart the screen allows, not at its top-left corner.
     const QRect chartArea(control<charts::Chart>(form.get(), "ChartTModel")->mapToGlobal(QPoint(0, 0)),

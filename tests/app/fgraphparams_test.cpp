@@ -1,11 +1,10 @@
 // The "Graph parameters" dialog: what it reads and stores in the settings, when "Apply" is enabled,
-// the colour dialog, the line sample and settings that do not convert.
+// the colour dialog, the line sample and settings that do not convert. Its controls are found by name.
 #include "app/fgraphparams.h"
+#include "controls.h"
 #include "scripteddialogs.h"
 
-#include <QCheckBox>
 #include <QComboBox>
-#include <QDoubleSpinBox>
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
@@ -29,9 +28,30 @@ QStringList itemsOf(const QComboBox *box)
     return items;
 }
 
+// The dialog's controls, found by their object names.
+struct Controls
+{
+    QComboBox *CBlinetype;
+    QLabel *Image1;
+    QSpinBox *EditWidth;
+    QPushButton *BtnColor;
+    QComboBox *CBstyle;
+    QPushButton *BtnApply;
+    QPushButton *BtnClose;
+};
+
+Controls of(const TFormGraphParams &form)
+{
+    using apptest::control;
+    return {control<QComboBox>(&form, "CBlinetype"), control<QLabel>(&form, "Image1"),
+            control<QSpinBox>(&form, "EditWidth"),   control<QPushButton>(&form, "BtnColor"),
+            control<QComboBox>(&form, "CBstyle"),    control<QPushButton>(&form, "BtnApply"),
+            control<QPushButton>(&form, "BtnClose")};
+}
+
 QImage sampleOf(const TFormGraphParams &form)
 {
-    return form.Image1->pixmap().toImage();
+    return of(form).Image1->pixmap().toImage();
 }
 
 TEST(GraphParams, OpensOnModel0AndShowsTheChartsDefaultsWithoutStoringThem)
@@ -41,27 +61,27 @@ TEST(GraphParams, OpensOnModel0AndShowsTheChartsDefaultsWithoutStoringThem)
     TFormGraphParams form(settings, dialogs);
 
     EXPECT_EQ(form.windowTitle(), "Graph parameters");
-    EXPECT_EQ(itemsOf(form.CBlinetype), QStringList({"model0", "model1", "avg", "limit", "deads"}));
-    EXPECT_FALSE(form.CBlinetype->isEditable());
-    EXPECT_EQ(form.CBlinetype->currentText(), "model0");
-    EXPECT_EQ(itemsOf(form.CBstyle),
+    EXPECT_EQ(itemsOf(of(form).CBlinetype), QStringList({"model0", "model1", "avg", "limit", "deads"}));
+    EXPECT_FALSE(of(form).CBlinetype->isEditable());
+    EXPECT_EQ(of(form).CBlinetype->currentText(), "model0");
+    EXPECT_EQ(itemsOf(of(form).CBstyle),
               QStringList({"Solid", "Dash", "Dot", "DashDot", "DashDotDot", "Clear", "InsideFrame"}));
-    EXPECT_EQ(form.CBstyle->currentText(), "Solid");
-    EXPECT_EQ(form.EditWidth->minimum(), 1);
-    EXPECT_EQ(form.EditWidth->maximum(), 20);
-    EXPECT_EQ(form.EditWidth->value(), 1);
-    EXPECT_EQ(form.Image1->pixmap().size(), QSize(57, 22));
-    EXPECT_TRUE(form.BtnApply->isEnabled());
+    EXPECT_EQ(of(form).CBstyle->currentText(), "Solid");
+    EXPECT_EQ(of(form).EditWidth->minimum(), 1);
+    EXPECT_EQ(of(form).EditWidth->maximum(), 20);
+    EXPECT_EQ(of(form).EditWidth->value(), 1);
+    EXPECT_EQ(of(form).Image1->pixmap().size(), QSize(57, 22));
+    EXPECT_TRUE(of(form).BtnApply->isEnabled());
     // Viewing a line stores nothing: a missing key shows what the model chart draws without it.
     EXPECT_TRUE(settings.empty());
 
-    form.CBlinetype->setCurrentText("deads");
+    of(form).CBlinetype->setCurrentText("deads");
     EXPECT_EQ(form.lineSettings(), (common::LineSettings{common::LineColor::fromRgb(255, 0, 0), 0, 4}));
-    EXPECT_EQ(form.EditWidth->value(), 4);
-    form.CBlinetype->setCurrentText("limit");
-    EXPECT_EQ(form.CBstyle->currentText(), "Dash");
+    EXPECT_EQ(of(form).EditWidth->value(), 4);
+    of(form).CBlinetype->setCurrentText("limit");
+    EXPECT_EQ(of(form).CBstyle->currentText(), "Dash");
     EXPECT_TRUE(settings.empty());
-    EXPECT_FALSE(form.BtnApply->isEnabled());
+    EXPECT_FALSE(of(form).BtnApply->isEnabled());
 }
 
 TEST(GraphParams, ApplyStoresColourStyleWidthInPlaceOrAppendedAndDisablesApply)
@@ -69,22 +89,22 @@ TEST(GraphParams, ApplyStoresColourStyleWidthInPlaceOrAppendedAndDisablesApply)
     Settings settings = {"LCmodel1=0000FF00", "Title=Plot 7", "LSmodel1=1", "LWmodel1=2"};
     apptest::ScriptedDialogs dialogs;
     TFormGraphParams form(settings, dialogs);
-    form.CBlinetype->setCurrentText("model1");
-    EXPECT_EQ(form.EditWidth->value(), 2);
-    EXPECT_EQ(form.CBstyle->currentText(), "Dash");
-    EXPECT_FALSE(form.BtnApply->isEnabled());
+    of(form).CBlinetype->setCurrentText("model1");
+    EXPECT_EQ(of(form).EditWidth->value(), 2);
+    EXPECT_EQ(of(form).CBstyle->currentText(), "Dash");
+    EXPECT_FALSE(of(form).BtnApply->isEnabled());
 
-    form.EditWidth->setValue(5);
-    EXPECT_TRUE(form.BtnApply->isEnabled());
-    form.CBstyle->setCurrentIndex(3);
-    form.BtnApply->click();
-    EXPECT_FALSE(form.BtnApply->isEnabled());
+    of(form).EditWidth->setValue(5);
+    EXPECT_TRUE(of(form).BtnApply->isEnabled());
+    of(form).CBstyle->setCurrentIndex(3);
+    of(form).BtnApply->click();
+    EXPECT_FALSE(of(form).BtnApply->isEnabled());
     EXPECT_EQ(settings, Settings({"LCmodel1=0000FF00", "Title=Plot 7", "LSmodel1=3", "LWmodel1=5"}));
 
     // Lines that went missing since the type was shown are appended, colour, style, width.
     settings = {"Title=Plot 7"};
-    form.CBstyle->setCurrentIndex(4);
-    form.BtnApply->click();
+    of(form).CBstyle->setCurrentIndex(4);
+    of(form).BtnApply->click();
     EXPECT_EQ(settings, Settings({"Title=Plot 7", "LCmodel1=0000FF00", "LSmodel1=4", "LWmodel1=5"}));
 }
 
@@ -93,17 +113,17 @@ TEST(GraphParams, ChoosingAnotherTypeDropsUnappliedEdits)
     Settings settings;
     apptest::ScriptedDialogs dialogs;
     TFormGraphParams form(settings, dialogs);
-    form.EditWidth->setValue(7);
-    form.CBstyle->setCurrentText("Dot");
+    of(form).EditWidth->setValue(7);
+    of(form).CBstyle->setCurrentText("Dot");
     dialogs.expectColour(Qt::black, QColor(255, 0, 0));
-    form.BtnColor->click();
+    of(form).BtnColor->click();
 
-    form.CBlinetype->setCurrentText("model1");
-    form.CBlinetype->setCurrentText("model0");
-    EXPECT_EQ(form.EditWidth->value(), 1);
-    EXPECT_EQ(form.CBstyle->currentText(), "Solid");
+    of(form).CBlinetype->setCurrentText("model1");
+    of(form).CBlinetype->setCurrentText("model0");
+    EXPECT_EQ(of(form).EditWidth->value(), 1);
+    EXPECT_EQ(of(form).CBstyle->currentText(), "Solid");
     EXPECT_EQ(form.lineSettings(), common::LineSettings{});
-    EXPECT_FALSE(form.BtnApply->isEnabled());
+    EXPECT_FALSE(of(form).BtnApply->isEnabled());
     EXPECT_TRUE(settings.empty());
 }
 
@@ -112,21 +132,21 @@ TEST(GraphParams, ColourDialogStartsOnTheLineColourAndOnlyAConfirmedColourCounts
     Settings settings = {"LCavg=00800000", "LWavg=1", "LSavg=0"};
     apptest::ScriptedDialogs dialogs;
     TFormGraphParams form(settings, dialogs);
-    form.CBlinetype->setCurrentText("avg");
+    of(form).CBlinetype->setCurrentText("avg");
     const QImage before = sampleOf(form);
     EXPECT_EQ(before.pixelColor(28, 11), QColor(0, 128, 0));
 
     dialogs.expectColour(QColor(0, 128, 0), std::nullopt);
-    form.BtnColor->click();
-    EXPECT_FALSE(form.BtnApply->isEnabled());
+    of(form).BtnColor->click();
+    EXPECT_FALSE(of(form).BtnApply->isEnabled());
     EXPECT_EQ(form.lineSettings().color, common::LineColor::fromRgb(0, 128, 0));
     EXPECT_EQ(sampleOf(form), before);
 
     dialogs.expectColour(QColor(0, 128, 0), QColor(255, 0, 0));
-    form.BtnColor->click();
-    EXPECT_TRUE(form.BtnApply->isEnabled());
+    of(form).BtnColor->click();
+    EXPECT_TRUE(of(form).BtnApply->isEnabled());
     EXPECT_EQ(sampleOf(form).pixelColor(28, 11), QColor(255, 0, 0));
-    form.BtnApply->click();
+    of(form).BtnApply->click();
     EXPECT_EQ(settings[0], "LCavg=FF000000");
 }
 
@@ -135,10 +155,10 @@ TEST(GraphParams, AStoredWidthBeyondTheSpinRangeIsKeptUntilTheWidthIsEdited)
     Settings settings = {"LWmodel0=30"};
     apptest::ScriptedDialogs dialogs;
     TFormGraphParams form(settings, dialogs);
-    EXPECT_EQ(form.EditWidth->value(), 20);
+    EXPECT_EQ(of(form).EditWidth->value(), 20);
     dialogs.expectColour(Qt::black, QColor(255, 0, 0));
-    form.BtnColor->click();
-    form.BtnApply->click();
+    of(form).BtnColor->click();
+    of(form).BtnApply->click();
     EXPECT_EQ(settings, Settings({"LWmodel0=30", "LCmodel0=FF000000", "LSmodel0=0"}));
 }
 
@@ -202,97 +222,18 @@ TEST(GraphParams, AWidthOrStyleThatIsNoIntegerIsReportedAndItsDefaultShown)
     EXPECT_EQ(dialogs.pending(), 0u);
     // Nothing is stored, neither before nor after the bad width.
     EXPECT_EQ(settings, Settings({"LWmodel0=x", "LCavg=00800000", "LWavg=4", "LSavg=2.5"}));
-    EXPECT_EQ(form.EditWidth->value(), 1);
-    EXPECT_EQ(form.CBstyle->currentText(), "Solid");
+    EXPECT_EQ(of(form).EditWidth->value(), 1);
+    EXPECT_EQ(of(form).CBstyle->currentText(), "Solid");
 
     // An edit of the type shown before does not leak into the type that failed.
-    form.EditWidth->setValue(9);
+    of(form).EditWidth->setValue(9);
     dialogs.expectMessage(MessageKind::Error, "'2.5' is not a valid integer value", app::Button::Ok);
-    form.CBlinetype->setCurrentText("avg");
-    EXPECT_EQ(form.EditWidth->value(), 4);
-    EXPECT_EQ(form.CBstyle->currentText(), "Solid");
+    of(form).CBlinetype->setCurrentText("avg");
+    EXPECT_EQ(of(form).EditWidth->value(), 4);
+    EXPECT_EQ(of(form).CBstyle->currentText(), "Solid");
     EXPECT_EQ(form.lineSettings(), (common::LineSettings{common::LineColor::fromRgb(0, 128, 0), 0, 4}));
-    EXPECT_FALSE(form.BtnApply->isEnabled());
+    EXPECT_FALSE(of(form).BtnApply->isEnabled());
     EXPECT_EQ(settings.size(), 4u);
 }
 
 } // namespace
-
-namespace {
-
-QCheckBox *bandBox(const TFormGraphParams &form)
-{
-    return form.findChild<QCheckBox *>("CBband");
-}
-
-QDoubleSpinBox *bandLevel(const TFormGraphParams &form)
-{
-    return form.findChild<QDoubleSpinBox *>("EditBandLevel");
-}
-
-} // namespace
-
-TEST(GraphParams, TheBandIsOffAt095UntilAppliedAndThenStoredAfterTheLine)
-{
-    Settings settings = {"[other]", "Unknown=7"};
-    apptest::ScriptedDialogs dialogs;
-    TFormGraphParams form(settings, dialogs);
-    QCheckBox *band = bandBox(form);
-    QDoubleSpinBox *level = bandLevel(form);
-    ASSERT_TRUE(band && level);
-    EXPECT_EQ(band->accessibleName(), "Uncertainty band");
-    EXPECT_EQ(level->accessibleName(), "Band level");
-    EXPECT_FALSE(band->isChecked());
-    EXPECT_FALSE(level->isEnabled());
-    EXPECT_EQ(level->value(), 0.95);
-    // Showing the dialog stores nothing; "Apply" stores the line shown and no band key; unknown lines
-    // stay.
-    EXPECT_EQ(settings, Settings({"[other]", "Unknown=7"}));
-    form.BtnApply->click();
-    EXPECT_EQ(settings, Settings({"[other]", "Unknown=7", "LCmodel0=00000000", "LSmodel0=0", "LWmodel0=1"}));
-
-    band->click();
-    EXPECT_TRUE(level->isEnabled());
-    level->setValue(0.8);
-    // Another line type does not drop the band edit.
-    form.CBlinetype->setCurrentText("avg");
-    EXPECT_TRUE(form.BtnApply->isEnabled());
-    form.BtnApply->click();
-    EXPECT_FALSE(form.BtnApply->isEnabled());
-    ASSERT_EQ(settings.size(), 10u); // two, model0 and avg (three each), the band (two)
-    EXPECT_EQ(std::vector<std::string>(settings.end() - 2, settings.end()),
-              Settings({"BandOn=1", "BandLevel=0.8"}));
-    EXPECT_EQ(common::ReadBandLook(settings), (common::BandLook{true, 0.8}));
-
-    // Off again replaces the lines in place.
-    band->click();
-    form.BtnApply->click();
-    EXPECT_EQ(settings.size(), 10u);
-    EXPECT_EQ(common::SettingValue(settings, "BandOn"), "0");
-    EXPECT_EQ(common::SettingValue(settings, "BandLevel"), "0.8");
-}
-
-TEST(GraphParams, AStoredBandThatDoesNotConvertIsReportedAndShownOff)
-{
-    const struct
-    {
-        Settings settings;
-        const char *message;
-    } cases[] = {
-        {{"BandOn=yes"}, "BandOn in Graph.ini must be 0 or 1, not 'yes'"},
-        {{"BandOn=1", "BandLevel=95"}, "BandLevel in Graph.ini must be a number between 0 and 1, not '95'"},
-        {{"BandOn=1", "BandLevel=0,9"}, "BandLevel in Graph.ini must be a number between 0 and 1, not '0,9'"},
-    };
-    for (const auto &c : cases) {
-        Settings settings = c.settings;
-        apptest::ScriptedDialogs dialogs;
-        dialogs.expectMessage(MessageKind::Error, c.message, app::Button::Ok);
-        TFormGraphParams form(settings, dialogs);
-        EXPECT_EQ(dialogs.pending(), 0u) << c.message;
-        EXPECT_FALSE(bandBox(form)->isChecked());
-        EXPECT_EQ(bandLevel(form)->value(), 0.95);
-        // Kept as stored until the band is applied.
-        EXPECT_EQ(std::vector<std::string>(settings.begin(), settings.begin() + c.settings.size()),
-                  c.settings);
-    }
-}

@@ -172,10 +172,10 @@ TEST_F(ImportTest, WritesWhatTheCommandLineWritesAndOpensIt)
                testsupport::shellQuote(kValue) +
                " --dbh 'last_main_census_dbh / 10.0' --duplicates agree 2>/dev/null";
     ASSERT_EQ(testsupport::runCommand(command), 0) << command;
-    for (const char *file : {"CENSUS.dbf", "CENSUS.yrs", "CENSUS.var"})
+    for (const char *file : {"CENSUS.dbf", "CENSUS.yrs", "CENSUS.var", "CENSUS.val"})
         EXPECT_EQ(readBytes(dataDir / file), readBytes(cliDir / file)) << file;
     EXPECT_EQ(testsupport::namesIn(cliDir),
-              (std::vector<std::string>{"CENSUS.dbf", "CENSUS.var", "CENSUS.yrs"}));
+              (std::vector<std::string>{"CENSUS.dbf", "CENSUS.val", "CENSUS.var", "CENSUS.yrs"}));
 }
 
 // A fault, and a cancel, keep the dialog open with everything typed in it, write nothing and leave the

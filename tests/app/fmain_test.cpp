@@ -10,17 +10,21 @@
 #include "mainwindowtest.h"
 #include "support/testsupport.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
@@ -417,6 +421,66 @@ TEST_F(MainWindowTest, GraphSizeLabelFollowsTheModelChart)
         ->setCurrentWidget(control<QWidget>(form.get(), "TabSheetModel"));
     QCoreApplication::processEvents();
     EXPECT_EQ(control<charts::Chart>(form.get(), "ChartTModel")->size(), QSize(w1, h1));
+}
+
+QString nameOf(const QWidget *w)
+{
+    return w->objectName().isEmpty()
+               ? QString::fromLatin1(w->metaObject()->className()) + " " + w->property("text").toString()
+               : w->objectName();
+}
+
+// The controls of every page that overlap another one, as "page: A / B", at the window's size.
+QStringList overlappingControls(QWidget &window)
+{
+    QStringList found;
+    auto *pages = window.findChild<QTabWidget *>("PageControl1");
+    for (int p = 0; p < pages->count(); ++p) {
+        {
+            const QSignalBlocker blocker(pages);
+            pages->setCurrentIndex(p);
+        }
+        QCoreApplication::processEvents();
+        QList<QWidget *> controls;
+        for (QWidget *w : window.findChildren<QWidget *>()) {
+            const bool control = qobject_cast<QAbstractButton *>(w) || qobject_cast<QLineEdit *>(w) ||
+                                 qobject_cast<QComboBox *>(w) || qobject_cast<QAbstractItemView *>(w) ||
+                                 qobject_cast<QGroupBox *>(w) || qobject_cast<app::UpDown *>(w) ||
+                                 qobject_cast<QAbstractSpinBox *>(w) ||
+                                 (qobject_cast<QLabel *>(w) && !static_cast<QLabel *>(w)->text().isEmpty());
+            // Controls inside another (a spin box's edit, a table's header) are that control's.
+            bool inner = false;
+            for (QWidget *up = w->parentWidget(); up && up != &window && !inner; up = up->parentWidget())
+                inner = qobject_cast<QAbstractItemView *>(up) || qobject_cast<QAbstractSpinBox *>(up) ||
+                        qobject_cast<QComboBox *>(up) || qobject_cast<QTabBar *>(up);
+            if (control && !inner && w->isVisible() && !w->isWindow() && w->window() == &window)
+                controls << w;
+        }
+        for (int i = 0; i < controls.size(); ++i)
+            for (int j = i + 1; j < controls.size(); ++j) {
+                const QRect a(controls[i]->mapTo(&window, QPoint(0, 0)), controls[i]->size());
+                const QRect b(controls[j]->mapTo(&window, QPoint(0, 0)), controls[j]->size());
+                if (a.intersects(b) && !controls[i]->isAncestorOf(controls[j]) &&
+                    !controls[j]->isAncestorOf(controls[i]))
+                    found << pages->tabText(p) + ": " + nameOf(controls[i]) + " / " + nameOf(controls[j]);
+            }
+    }
+    return found;
+}
+
+// The window keeps a size at which its controls stay apart: smaller sizes are refused. Saved pictures
+// have the chart's size, which follows the window; the size label says so.
+TEST_F(MainWindowTest, TheWindowHasAMinimumSizeAtWhichNoControlsOverlap)
+{
+    startTrees();
+    select("B2", "sm");
+    form->resize(400, 300);
+    QCoreApplication::processEvents();
+    EXPECT_GE(form->width(), form->minimumWidth());
+    EXPECT_GT(form->minimumWidth(), 400);
+    EXPECT_GT(form->minimumHeight(), 300);
+    EXPECT_EQ(overlappingControls(*form).join(", ").toStdString(), "");
+    EXPECT_NE(control<QLabel>(form.get(), "LabelGraphSize")->toolTip().indexOf("follows the window"), -1);
 }
 
 // The factors are |x| of the rational approximation (Abramowitz-Stegun 26.2.23) worked out on their

@@ -27,6 +27,9 @@ namespace {
 
 using namespace apptest;
 
+const char *const kFewTrees =
+    "No transition matrix was calculated: the plot and species has fewer than 5 trees";
+
 class ModelPageTest : public MainWindowTest
 {
 protected:
@@ -215,7 +218,7 @@ TEST_F(ModelPageTest, FewTreesWarnAndDrawEmptyObservedLines)
         ->setCurrentWidget(control<QWidget>(form.get(), "TabSheetModel"));
     EXPECT_EQ(control<charts::Chart>(form.get(), "ChartTModel")->titleLines(),
               QStringList{"Plot A1 - species SM"});
-    dialogs.expectMessage(app::MessageKind::Warning, "No transition matrix was calculated", app::Button::Ok);
+    dialogs.expectMessage(app::MessageKind::Warning, kFewTrees, app::Button::Ok);
     control<QPushButton>(form.get(), "BtnSingleM")->click();
     ASSERT_EQ(dialogs.pending(), 0u);
     ASSERT_EQ(control<charts::Chart>(form.get(), "ChartTModel")->seriesCount(), 4);
@@ -231,31 +234,24 @@ TEST_F(ModelPageTest, FewTreesWarnAndDrawEmptyObservedLines)
 
 namespace {
 
-// "Uncertainty band" in the line settings dialog: applied, the next chart has a translucent area in
-// each model line's colour under all lines, with the band the core computes; off again, the chart
-// is the plain one.
-TEST_F(ModelPageTest, TheBandOptionDrawsATranslucentAreaUnderEachModelCurve)
+// "Uncertainty band" on the model page: checked, the chart has a light opaque area in each model
+// line's colour under all lines, with the band the core computes, and a legend that names the band by
+// its level and lists nothing else; unchecked, the chart is the plain one again.
+TEST_F(ModelPageTest, TheBandIsALightAreaUnderEachModelCurveNamedByItsLevelInTheLegend)
 {
     startGenerated();
     select("P00000", "BO");
     form->state().GraphSettings = {"LCmodel0=00FF0000"};
     control<QTabWidget>(form.get(), "PageControl1")
         ->setCurrentWidget(control<QWidget>(form.get(), "TabSheetModel"));
+    auto *chart = control<charts::Chart>(form.get(), "ChartTModel");
     control<QPushButton>(form.get(), "BtnSingleM")->click();
-    const int plain = control<charts::Chart>(form.get(), "ChartTModel")->seriesCount();
-    const QImage before = control<charts::Chart>(form.get(), "ChartTModel")->toImage(QSize(680, 392));
+    const int plain = chart->seriesCount();
+    const QImage before = chart->toImage(QSize(680, 392));
+    EXPECT_FALSE(chart->legendVisible());
 
-    auto setBand = [&](bool on) {
-        dialogs.expectModal("FormGraphParams", [&](QDialog &d) {
-            auto *band = d.findChild<QCheckBox *>("CBband");
-            EXPECT_TRUE(band);
-            if (band && band->isChecked() != on) band->click();
-            d.findChild<QPushButton *>("BtnApply")->click();
-            return int(QDialog::Accepted);
-        });
-        control<QToolButton>(form.get(), "BtnGraphLines")->click();
-    };
-    setBand(true);
+    auto *band = control<QCheckBox>(form.get(), "CBband");
+    band->click();
     EXPECT_EQ(common::SettingValue(form->state().GraphSettings, "BandOn"), "1");
     control<QPushButton>(form.get(), "BtnSingleM")->click();
     ASSERT_EQ(dialogs.pending(), 0u);
@@ -267,34 +263,132 @@ TEST_F(ModelPageTest, TheBandOptionDrawsATranslucentAreaUnderEachModelCurve)
     std::vector<const model::ChartLine *> banded;
     for (const auto &l : expected.lines)
         if (!l.band.empty()) banded.push_back(&l);
-    ASSERT_FALSE(banded.empty());
-    ASSERT_EQ(control<charts::Chart>(form.get(), "ChartTModel")->seriesCount(),
-              plain + static_cast<int>(banded.size()));
+    ASSERT_GT(banded.size(), 1u);
+    ASSERT_EQ(chart->seriesCount(), plain + static_cast<int>(banded.size()));
     for (std::size_t i = 0; i < banded.size(); ++i) {
-        auto *area = dynamic_cast<charts::AreaSeries *>(
-            &control<charts::Chart>(form.get(), "ChartTModel")->series(static_cast<int>(i)));
+        auto *area = dynamic_cast<charts::AreaSeries *>(&chart->series(static_cast<int>(i)));
         ASSERT_TRUE(area) << i;
         EXPECT_EQ(area->rangeCount(), static_cast<int>(banded[i]->points.size()));
+        // Green (or red) at 64 of 255 on white, opaque: overlapping bands stay as light as one.
         const QColor want =
-            banded[i]->lineType == model::LineType::Model0 ? QColor(0, 255, 0) : QColor(255, 0, 0);
-        EXPECT_EQ(area->color(), QColor(want.red(), want.green(), want.blue(), charts::kBandAlpha)) << i;
+            banded[i]->lineType == model::LineType::Model0 ? QColor(191, 255, 191) : QColor(255, 191, 191);
+        EXPECT_EQ(area->color(), want) << i;
+        EXPECT_EQ(area->showInLegend(), i == 0) << i;
     }
-    // The fill is drawn: pixels the plain chart left white are tinted green, not covered.
-    const QImage after = control<charts::Chart>(form.get(), "ChartTModel")->toImage(QSize(680, 392));
+    EXPECT_EQ(chart->series(0).title(), "95 % band");
+    EXPECT_TRUE(chart->legendVisible());
+    for (int i = static_cast<int>(banded.size()); i < chart->seriesCount(); ++i)
+        EXPECT_FALSE(chart->series(i).showInLegend()) << i;
+    EXPECT_NE(chart->toolTip().indexOf("adds no width"), -1);
+
+    // The fill is drawn in the one light green, also where the bands of several curves overlap.
+    const QImage after = chart->toImage(QSize(680, 392));
     int tinted = 0;
     for (int y = 0; y < after.height(); ++y)
-        for (int x = 0; x < after.width(); ++x) {
-            const QColor a = after.pixelColor(x, y);
-            if (before.pixelColor(x, y) == Qt::white && a != Qt::white && a.green() == 255 && a.red() < 255)
+        for (int x = 0; x < after.width(); ++x)
+            if (before.pixelColor(x, y) == Qt::white && after.pixelColor(x, y) == QColor(191, 255, 191))
                 ++tinted;
-        }
     EXPECT_GT(tinted, 100);
 
-    setBand(false);
+    band->click();
+    EXPECT_EQ(common::SettingValue(form->state().GraphSettings, "BandOn"), "0");
     control<QPushButton>(form.get(), "BtnSingleM")->click();
-    EXPECT_EQ(control<charts::Chart>(form.get(), "ChartTModel")->seriesCount(), plain);
-    EXPECT_EQ(control<charts::Chart>(form.get(), "ChartTModel")->toImage(QSize(680, 392)), before);
+    EXPECT_EQ(chart->seriesCount(), plain);
+    EXPECT_FALSE(chart->legendVisible());
+    EXPECT_TRUE(chart->toolTip().isEmpty());
+    EXPECT_EQ(chart->toImage(QSize(680, 392)), before);
     EXPECT_EQ(dialogs.pending(), 0u);
+}
+
+// The band's switch and level sit on the model page with the chart's other settings and are kept in
+// the line settings: off at 0.95 until changed, then BandOn and BandLevel in this order; a level out of
+// range is refused with a message and the stored level shown again; checking the box with such a
+// level typed leaves it unchecked.
+TEST_F(ModelPageTest, TheBandLevelIsStoredOrRefusedWithAMessage)
+{
+    startTrees();
+    select("B2", "sm");
+    form->state().GraphSettings = {"[other]", "Unknown=7"};
+    control<QTabWidget>(form.get(), "PageControl1")
+        ->setCurrentWidget(control<QWidget>(form.get(), "TabSheetModel"));
+    auto *band = control<QCheckBox>(form.get(), "CBband");
+    auto *level = control<QLineEdit>(form.get(), "EditBandLevel");
+    EXPECT_EQ(band->accessibleName(), "Uncertainty band");
+    EXPECT_EQ(level->accessibleName(), "Band level");
+    EXPECT_FALSE(band->isChecked());
+    EXPECT_EQ(level->text(), "0.95");
+    EXPECT_EQ(form->state().GraphSettings, (std::vector<std::string>{"[other]", "Unknown=7"}));
+
+    auto type = [&](const QString &text) {
+        level->setText(text);
+        emit level->editingFinished();
+    };
+    type("0.8");
+    EXPECT_EQ(form->state().GraphSettings,
+              (std::vector<std::string>{"[other]", "Unknown=7", "BandOn=0", "BandLevel=0.8"}));
+    const struct
+    {
+        const char *typed, *message;
+    } refused[] = {
+        {"1.5", "The band level must lie between 0 and 1, not 1.5"},
+        {"90", "The band level must lie between 0 and 1, not 90"},
+        {"0", "The band level must lie between 0 and 1, not 0"},
+        {"x", "The band level must be a number between 0 and 1, such as 0.95, not 'x'"},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.typed);
+        dialogs.expectMessage(app::MessageKind::Error, c.message, app::Button::Ok);
+        type(c.typed);
+        EXPECT_EQ(dialogs.pending(), 0u);
+        EXPECT_EQ(level->text(), "0.8");
+        EXPECT_EQ(common::SettingValue(form->state().GraphSettings, "BandLevel"), "0.8");
+    }
+
+    band->click();
+    EXPECT_TRUE(band->isChecked());
+    EXPECT_EQ(common::ReadBandLook(form->state().GraphSettings), (common::BandLook{true, 0.8}));
+    ASSERT_TRUE(modelPage()->modelChartSettings().band);
+    EXPECT_EQ(modelPage()->modelChartSettings().band->level, 0.8);
+    band->click();
+    level->setText("1.5");
+    dialogs.expectMessage(app::MessageKind::Error, "The band level must lie between 0 and 1, not 1.5",
+                          app::Button::Ok);
+    band->click();
+    EXPECT_FALSE(band->isChecked());
+    EXPECT_EQ(common::SettingValue(form->state().GraphSettings, "BandOn"), "0");
+    EXPECT_EQ(dialogs.pending(), 0u);
+}
+
+// A stored band that does not convert is reported when the page is entered (once) and shown off at
+// 0.95; it is kept as stored until the band is changed.
+TEST_F(ModelPageTest, AStoredBandThatDoesNotConvertIsReportedAndShownOff)
+{
+    startTrees();
+    select("B2", "sm");
+    const struct
+    {
+        std::vector<std::string> settings;
+        const char *message;
+    } cases[] = {
+        {{"BandOn=yes"}, "BandOn in Graph.ini must be 0 or 1, not 'yes'"},
+        {{"BandOn=1", "BandLevel=95"}, "BandLevel in Graph.ini must be a number between 0 and 1, not '95'"},
+        {{"BandOn=1", "BandLevel=0,9"}, "BandLevel in Graph.ini must be a number between 0 and 1, not '0,9'"},
+    };
+    auto *tabs = control<QTabWidget>(form.get(), "PageControl1");
+    for (const auto &c : cases) {
+        tabs->setCurrentIndex(0);
+        form->state().GraphSettings = c.settings;
+        dialogs.expectMessage(app::MessageKind::Error, c.message, app::Button::Ok);
+        tabs->setCurrentWidget(control<QWidget>(form.get(), "TabSheetModel"));
+        EXPECT_EQ(dialogs.pending(), 0u) << c.message;
+        EXPECT_FALSE(control<QCheckBox>(form.get(), "CBband")->isChecked());
+        EXPECT_EQ(control<QLineEdit>(form.get(), "EditBandLevel")->text(), "0.95");
+        EXPECT_EQ(form->state().GraphSettings, c.settings);
+        // Entered again, as a batch run enters it for every picture, the page does not tell it again.
+        tabs->setCurrentIndex(0);
+        tabs->setCurrentWidget(control<QWidget>(form.get(), "TabSheetModel"));
+        EXPECT_EQ(dialogs.pending(), 0u) << c.message;
+    }
 }
 
 using namespace apptest;
@@ -309,7 +403,7 @@ TEST_F(MainWindowTest, ViewingALineInTheDialogLeavesTheChartsLook)
         first = &d;
         auto &params = static_cast<app::TFormGraphParams &>(d);
         EXPECT_EQ(d.windowTitle(), "Graph parameters");
-        params.CBlinetype->setCurrentText("deads");
+        control<QComboBox>(&d, "CBlinetype")->setCurrentText("deads");
         EXPECT_EQ(params.lineSettings(), (common::LineSettings{common::LineColor::fromRgb(255, 0, 0), 0, 4}));
         return int(QDialog::Rejected);
     });
@@ -319,7 +413,7 @@ TEST_F(MainWindowTest, ViewingALineInTheDialogLeavesTheChartsLook)
     select("B2", "sm");
     control<QTabWidget>(form.get(), "PageControl1")
         ->setCurrentWidget(control<QWidget>(form.get(), "TabSheetModel"));
-    dialogs.expectMessage(app::MessageKind::Warning, "No transition matrix was calculated", app::Button::Ok);
+    dialogs.expectMessage(app::MessageKind::Warning, kFewTrees, app::Button::Ok);
     control<QPushButton>(form.get(), "BtnSingleM")->click();
     const auto &deads =
         static_cast<charts::LineSeries &>(control<charts::Chart>(form.get(), "ChartTModel")->series(3));
@@ -330,7 +424,7 @@ TEST_F(MainWindowTest, ViewingALineInTheDialogLeavesTheChartsLook)
 
     dialogs.expectModal("FormGraphParams", [&](QDialog &d) {
         EXPECT_EQ(&d, first);
-        EXPECT_EQ(static_cast<app::TFormGraphParams &>(d).CBlinetype->currentText(), "deads");
+        EXPECT_EQ(control<QComboBox>(&d, "CBlinetype")->currentText(), "deads");
         return int(QDialog::Rejected);
     });
     control<QToolButton>(form.get(), "BtnGraphLines")->click();

@@ -2,6 +2,7 @@
 // under the codes' names and the display names' titles, the same files as fenoris-cli models, and
 // Cancel in the dialog and during the run.
 #include "app/fcreatemodelssetting.h"
+#include "charts/chart.h"
 #include "controls.h"
 #include "mainwindowtest.h"
 #include "model/fixturetable.h"
@@ -76,7 +77,15 @@ TEST_F(CreateModelsTest, WritesThePicturesOfSpeciesWithEnoughTreesAsTheCommandDo
         EXPECT_EQ(d.windowTitle(), "FormCreateModelsSetting");
         EXPECT_EQ(apptest::control<QLineEdit>(&d, "EditTitlePlot")->text(), "Plot ");
         EXPECT_EQ(apptest::control<QLineEdit>(&d, "EditTitleSpecies")->text(), " - species ");
-        EXPECT_EQ(apptest::control<QLineEdit>(&d, "EditDirectory")->text(), q(dataDir) + "/");
+        // The pictures' own folder beside the table, not made before OK; the size they will have.
+        EXPECT_EQ(apptest::control<QLineEdit>(&d, "EditDirectory")->text(), q(dataDir / "pictures") + "/");
+        EXPECT_FALSE(fs::exists(dataDir / "pictures"));
+        const QSize chart = control<charts::Chart>(form.get(), "ChartTModel")->size();
+        EXPECT_EQ(apptest::control<QLabel>(&d, "LabelPictureSize")->text(),
+                  QString("Pictures are %1 x %2 pixels, the size of the model chart: resize the main "
+                          "window to change it.")
+                      .arg(chart.width())
+                      .arg(chart.height()));
         EXPECT_EQ(apptest::control<QSpinBox>(&d, "EditTreeNumber")->value(), 10);
         EXPECT_EQ(apptest::control<QComboBox>(&d, "CBfiletype")->currentText(), ".bmp");
         EXPECT_EQ(apptest::control<QComboBox>(&d, "CBfiletype")->count(), 6);
@@ -101,7 +110,7 @@ TEST_F(CreateModelsTest, WritesThePicturesOfSpeciesWithEnoughTreesAsTheCommandDo
     });
     dialogs.expectOpenFile("Open", "Text file (*.txt);;Any file (*.*)", q(dataDir) + "/",
                            q(temp / "names.txt"));
-    dialogs.expectFolder("Output directory", q(dataDir) + "/", q(outDir));
+    dialogs.expectFolder("Output directory", q(dataDir / "pictures") + "/", q(outDir));
     std::vector<std::string> steps;
     dialogs.expectProgress("Create all models", [&](int done, int total, const std::string &current) {
         steps.push_back(std::to_string(done) + "/" + std::to_string(total) + " " + current);
@@ -111,9 +120,9 @@ TEST_F(CreateModelsTest, WritesThePicturesOfSpeciesWithEnoughTreesAsTheCommandDo
     control<QToolButton>(form.get(), "BtnCreateModelsAll")->click();
     EXPECT_EQ(dialogs.pending(), 0u);
 
-    EXPECT_EQ(testsupport::namesIn(outDir),
-              (std::vector<std::string>{"A1_SM.bmp", "B2_SM.bmp", "SpeciesNames.txt"}));
-    EXPECT_EQ(readBytes(outDir / "SpeciesNames.txt"), "BK;Buk lesn\xED\r\nSM;Picea abies\r\n");
+    EXPECT_EQ(testsupport::namesIn(outDir), (std::vector<std::string>{"A1_SM.bmp", "B2_SM.bmp"}));
+    // The names are kept beside the table, where the survey report reads them.
+    EXPECT_EQ(readBytes(dataDir / "SpeciesNames.txt"), "BK;Buk lesn\xED\r\nSM;Picea abies\r\n");
     EXPECT_EQ(steps, (std::vector<std::string>{"0/2 A1", "0/2 A1", "1/2 B2", "1/2 B2", "2/2 "}));
     EXPECT_EQ(testsupport::readerOutput("identify -format '%m' '" + (outDir / "B2_SM.bmp").string() + "'"),
               "BMP3");
@@ -135,6 +144,27 @@ TEST_F(CreateModelsTest, WritesThePicturesOfSpeciesWithEnoughTreesAsTheCommandDo
     ASSERT_EQ(cli.status, 0);
     EXPECT_EQ(cli.out, "2 pictures written, 0 skipped\n");
     EXPECT_EQ(testsupport::namesIn(cliDir), (std::vector<std::string>{"A1_SM.bmp", "B2_SM.bmp"}));
+}
+
+// The folder proposed is made at OK without a question; the names kept beside the table name the
+// species from the start, as in the survey report.
+TEST_F(CreateModelsTest, TheProposedFolderIsMadeAndTheNamesBesideTheTableAreRead)
+{
+    startOnTrees(partTrees());
+    writeBytes(dataDir / "SpeciesNames.txt", "SM;Picea abies\r\n");
+    expectSettings([](TFormCreateModelsSetting &d) {
+        EXPECT_EQ(speciesColumn(apptest::control<QTableWidget>(&d, "SpNameGrid"), 1),
+                  QStringList({"BK", "Picea abies"}));
+        return pressOK(d);
+    });
+    dialogs.expectProgress("Create all models");
+    dialogs.expectMessage(MessageKind::Information, "2 pictures written, 0 skipped", Button::Ok);
+    control<QToolButton>(form.get(), "BtnCreateModelsAll")->click();
+    EXPECT_EQ(dialogs.pending(), 0u);
+    EXPECT_EQ(testsupport::namesIn(dataDir / "pictures"),
+              (std::vector<std::string>{"A1_SM.bmp", "B2_SM.bmp"}));
+    EXPECT_EQ(control<charts::Chart>(form.get(), "ChartTModel")->titleLines(),
+              QStringList({"Plot B2 - species Picea abies"}));
 }
 
 TEST_F(CreateModelsTest, CancelInTheSettingsWritesNothingAndKeepsTheTitles)
@@ -200,7 +230,9 @@ const QString kDoNotStop = "Do not stop for further warnings in this run";
 
 QString noTransition(int plot)
 {
-    return QString("No transition matrix was calculated (plot P%1, species SM)").arg(plot);
+    return QString("No transition matrix was calculated: no tree has a class in both years of a pair of "
+                   "survey years 1 year apart (plot P%1, species SM)")
+        .arg(plot);
 }
 
 // Each warning of the run stops it in a box until the user ticks "Do not stop..."; the rest go on
@@ -224,7 +256,8 @@ TEST_F(CreateModelsTest, TickingDoNotStopLetsTheRunGoOnWithoutWarningBoxes)
             dialogs.expectMessage(MessageKind::Warning, noTransition(plot), Button::Ok, {kDoNotStop, {}},
                                   {Button::Ok, plot == tickedAt});
         dialogs.expectMessage(MessageKind::Information,
-                              "7 pictures written, 0 skipped\n6 warnings, listed in " +
+                              "7 pictures written (6 of them without a model curve: no transition "
+                              "matrix), 0 skipped\n6 warnings, listed in " +
                                   q(out / "warnings.txt"),
                               Button::Ok, {{}, all.join('\n')}, {Button::Ok, false});
         const auto notesBefore = dialogs.progressNotes().size();

@@ -136,5 +136,21 @@ TEST_F(SurveyReportTest, ReplacesOnlyAReportAndOnlyWhenAskedAndCancelLeavesIt)
     click();
 }
 
+// With the band on, the progress window, the closing question and the index say so, with its level.
+TEST_F(SurveyReportTest, SaysWhenThePicturesCarryTheBand)
+{
+    form->state().GraphSettings = {"BandOn=1", "BandLevel=0.9"};
+    expectFolder();
+    dialogs.expectProgress("Survey report with the 90 % band");
+    dialogs.expectMessage(MessageKind::Confirmation,
+                          "The report is in " + q(report) +
+                              ": 2 plots and species of 2 plots.\nThe model curves are drawn with their 90 % "
+                              "band.\nOpen it in your browser?",
+                          Button::Yes | Button::No, Button::No);
+    click();
+    EXPECT_NE(readBytes(report / "index.html").find("model curves with their 90 % band (1000 draws)"),
+              std::string::npos);
+}
+
 } // namespace
 } // namespace apptest

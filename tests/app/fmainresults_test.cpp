@@ -382,6 +382,30 @@ TEST_F(ResultsTest, CopyWritesTheMatrixOnDisplayInTheChosenNotation)
     EXPECT_EQ(dialogs.pending(), 0u);
 }
 
+// With the page's start values the title keeps plot, year and species apart, and the page says what
+// was copied until another matrix is shown. The year list says what its years are.
+TEST_F(ResultsTest, CopyWithTheStartValuesNamesTheMatrixReadablyAndSaysItWasCopied)
+{
+    writeTransit(kTransitRows);
+    startTrees();
+    select("A1", "SM");
+    showPage(control<QWidget>(form.get(), "TabSheetTransit"));
+    EXPECT_EQ(control<QLabel>(form.get(), "LbTMYears")->text(), "First year of each pair");
+    auto *done = control<QLabel>(form.get(), "LbCpDone");
+    EXPECT_TRUE(done->text().isEmpty());
+
+    const QString example = kExampleLine;
+    control<QPushButton>(form.get(), "BtnCopyClp")->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "A1_1995_SM" + example.mid(example.indexOf('=')));
+    EXPECT_EQ(done->text(), "Copied the matrix of plot A1, 1995, species SM.");
+
+    auto *years = control<app::ListBox>(form.get(), "LB_TransitMatrix");
+    years->selectRow(1);
+    control<app::TransitPage>(form.get(), "TabSheetTransit")->LB_TransitMatrixClick();
+    EXPECT_TRUE(done->text().isEmpty());
+    EXPECT_EQ(dialogs.pending(), 0u);
+}
+
 TEST_F(ResultsTest, OpeningBracketSetsItsPartnerTwoCodesHigher)
 {
     startTrees();

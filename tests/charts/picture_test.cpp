@@ -121,6 +121,10 @@ TEST_F(PictureTest, EveryTypeOpensInAnIndependentReaderAtTheChartSize)
                   "179.917mm");
         EXPECT_NE(readerOutput("xmllint --xpath '//*[local-name()=\"text\"]' " + quoted).find(kTitle),
                   std::string::npos);
+        // The labels' face is one a browser knows: Qt's "Sans Serif" is written as CSS's sans-serif.
+        const std::string families = readerOutput("xmllint --xpath '//@font-family' " + quoted);
+        EXPECT_NE(families.find("font-family=\"sans-serif\""), std::string::npos) << families;
+        EXPECT_EQ(families.find("Sans Serif"), std::string::npos) << families;
     }
 
     // PDF: poppler; 680 x 392 pixels at 96 per inch are 510 x 294 points.

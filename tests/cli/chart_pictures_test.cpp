@@ -211,24 +211,26 @@ TEST_F(ChartPictures, ASettingsFileTheReaderRefusesEndsTheCommandBeforeAnythingI
 } // namespace
 
 // The band of --band in a picture, read back by independent readers: in SVG a filled path in the
-// model line's colour at a quarter opacity; in EMF (no transparency) the same colour laid on white.
-// Without --band no such fill is drawn.
-TEST_F(ChartPictures, TheBandIsATranslucentFillInTheCurvesColour)
+// model line's colour laid on white at a quarter, and the legend naming the band by its level; in EMF
+// the same colour. Without --band no such fill is drawn.
+TEST_F(ChartPictures, TheBandIsALightFillOfTheCurvesColourNamedInTheLegend)
 {
     testsupport::writeBytes(dir / "Graph.ini", "LCmodel0=00FF0000\r\n");
     const std::string lines = " --graph-ini " + inDir("Graph.ini");
     auto countFills = [&](const std::string &name) {
         std::string count;
-        testsupport::runCommand("xmllint --xpath 'count(//*[local-name()=\"g\"][@fill=\"#00ff00\"]"
-                                "[starts-with(@fill-opacity,\"0.25\")]/*[local-name()=\"path\"])' " +
+        testsupport::runCommand("xmllint --xpath 'count(//*[local-name()=\"g\"][@fill=\"#bfffbf\"]"
+                                "/*[local-name()=\"path\"])' " +
                                     inDir(name),
                                 &count);
         return count.substr(0, count.find('\n'));
     };
     ASSERT_EQ(run(model() + " --band 0.9 --picture " + inDir("band.svg") + lines).status, 0);
     ASSERT_EQ(run(model() + " --picture " + inDir("plain.svg") + lines).status, 0);
-    EXPECT_EQ(countFills("band.svg"), "1");
+    EXPECT_NE(countFills("band.svg"), "0");
     EXPECT_EQ(countFills("plain.svg"), "0");
+    EXPECT_NE(testsupport::readBytes(dir / "band.svg").find(">90 % band<"), std::string::npos);
+    EXPECT_EQ(testsupport::readBytes(dir / "plain.svg").find("% band"), std::string::npos);
 
     // 64 of 255 of green on white: (0 * 64 + 255 * 191) / 255 = 191 in red and blue.
     ASSERT_EQ(run(model() + " --band 0.9 --picture " + inDir("band.emf") + lines).status, 0);

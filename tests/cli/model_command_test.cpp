@@ -112,7 +112,8 @@ TEST(ModelCommand, OptionsReachTheComputation)
     const auto result =
         runCli("model '" + table.string() + "' --plot A1 --species SM --interval 2 --share 50");
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.err, "warning: No transition matrix was calculated\n");
+    EXPECT_EQ(result.err,
+              "warning: No transition matrix was calculated: no two survey years lie 2 years apart\n");
     rows = parseCsv(result.out);
     ASSERT_EQ(rows.size(), 8u);
     EXPECT_EQ(rows[0].title, "Average def.");
@@ -125,7 +126,8 @@ TEST(ModelCommand, TooFewTreesWarnAndDrawNothing)
     const auto table = writeTrees(dir);
     const auto result = runCli("model '" + table.string() + "' --plot A1 --species BK");
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.err, "warning: No transition matrix was calculated\n");
+    EXPECT_EQ(result.err,
+              "warning: No transition matrix was calculated: the plot and species has fewer than 5 trees\n");
     EXPECT_EQ(result.out, "series,title,type,x,y\n");
 }
 

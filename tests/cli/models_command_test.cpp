@@ -39,6 +39,10 @@ fs::path writeTrees(const TempDir &dir)
     return fixture::writeTable(dir.path(), "trees.dbf", {{"D1995", 1995}, {"D1996", 1996}}, trees);
 }
 
+// D4's warning: its trees have a class in one year only.
+const std::string kD4NoMatrix = "No transition matrix was calculated: no tree has a class in both years of a "
+                                "pair of survey years 1 year apart (plot D4, species SM)";
+
 } // namespace
 
 TEST(ModelsCommand, WritesOnePicturePerSpeciesWithEnoughTreesNamedByTheCodes)
@@ -53,12 +57,12 @@ TEST(ModelsCommand, WritesOnePicturePerSpeciesWithEnoughTreesNamedByTheCodes)
 
     auto result = runModels(args);
     ASSERT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.out, "4 pictures written, 0 skipped\n");
+    EXPECT_EQ(result.out,
+              "4 pictures written (1 of them without a model curve: no transition matrix), 0 skipped\n");
     EXPECT_EQ(
         testsupport::namesIn(dir / "out"),
         (std::vector<std::string>{"A1_SM.bmp", "B2_SM.bmp", "C_3_SM.bmp", "D4_SM.bmp", "warnings.txt"}));
-    EXPECT_NE(result.err.find("No transition matrix was calculated (plot D4, species SM)"), std::string::npos)
-        << result.err;
+    EXPECT_NE(result.err.find(kD4NoMatrix), std::string::npos) << result.err;
     EXPECT_FALSE(fs::exists(dir / "outA1_SM.bmp"));
     EXPECT_NE(result.err.find("C/3"), std::string::npos) << result.err;
     EXPECT_EQ(testsupport::readerOutput("identify -format '%m %w %h' '" +
@@ -69,7 +73,8 @@ TEST(ModelsCommand, WritesOnePicturePerSpeciesWithEnoughTreesNamedByTheCodes)
     result = runModels(args);
     EXPECT_EQ(result.out, "0 pictures written, 4 skipped\n");
     result = runModels(args + " --overwrite");
-    EXPECT_EQ(result.out, "4 pictures written, 0 skipped\n");
+    EXPECT_EQ(result.out,
+              "4 pictures written (1 of them without a model curve: no transition matrix), 0 skipped\n");
 
     // The title carries the display name and the title texts given; the file keeps the code.
     result = runModels(args + " --type .svg --size 400x300 --title-species ', '");
@@ -99,7 +104,8 @@ TEST(ModelsCommand, ASettingsFileGivesEveryPictureItsLook)
 
     auto result = runModels(args);
     ASSERT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.out, "4 pictures written, 0 skipped\n");
+    EXPECT_EQ(result.out,
+              "4 pictures written (1 of them without a model curve: no transition matrix), 0 skipped\n");
     for (const char *name : {"A1_SM.bmp", "D4_SM.bmp"})
         EXPECT_EQ(testsupport::readerOutput("convert '" + (dir / "out" / name).string() +
                                             "' -format '%[pixel:p{2,2}]' info:"),
@@ -150,7 +156,8 @@ TEST(ModelsCommand, AnOutputDirectoryThatDoesNotExistIsCreated)
     auto result = runModels("'" + table.string() + "' --out '" + out.string() + "'");
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err.rfind("Created the directory " + out.string() + "\n", 0), 0u) << result.err;
-    EXPECT_EQ(result.out, "4 pictures written, 0 skipped\n");
+    EXPECT_EQ(result.out,
+              "4 pictures written (1 of them without a model curve: no transition matrix), 0 skipped\n");
     EXPECT_TRUE(fs::exists(out / "A1_SM.bmp"));
 
     // Once it is there, nothing is said about it.
@@ -178,11 +185,8 @@ TEST(ModelsCommand, TheWarningsOfARunAreKeptBesideThePictures)
     ASSERT_EQ(result.status, 0) << result.err;
     const std::string renamed = "These plot or species names hold characters a file name cannot hold; their "
                                 "pictures are named with \"_\" in their place: C/3";
-    EXPECT_EQ(testsupport::readBytes(out / "warnings.txt"),
-              "No transition matrix was calculated (plot D4, species SM)\n" + renamed + "\n");
-    EXPECT_NE(result.err.find("warning: No transition matrix was calculated (plot D4, species SM)\n"),
-              std::string::npos)
-        << result.err;
+    EXPECT_EQ(testsupport::readBytes(out / "warnings.txt"), kD4NoMatrix + "\n" + renamed + "\n");
+    EXPECT_NE(result.err.find("warning: " + kD4NoMatrix + "\n"), std::string::npos) << result.err;
     EXPECT_NE(result.err.find("2 warnings, listed in " + (out / "warnings.txt").string() + "\n"),
               std::string::npos)
         << result.err;
@@ -199,8 +203,7 @@ TEST(ModelsCommand, TheWarningsOfARunAreKeptBesideThePictures)
     fs::create_directories(out / "D4_SM.bmp" / "in the way");
     result = runModels("'" + table.string() + "' --out '" + out.string() + "' --overwrite");
     EXPECT_EQ(result.status, 1) << result.err;
-    EXPECT_EQ(testsupport::readBytes(out / "warnings.txt"),
-              "No transition matrix was calculated (plot D4, species SM)\n");
+    EXPECT_EQ(testsupport::readBytes(out / "warnings.txt"), kD4NoMatrix + "\n");
 }
 
 // The FIA table's largest plot and species has 7 trees (C007P113/QR, counted in its README): at the
@@ -219,7 +222,8 @@ TEST(ModelsCommand, ARunThatDrawsNothingSaysWhy)
     const Case cases[] = {
         {"10", "0 pictures written, 0 skipped\n",
          "No plot and species has the minimal number of trees (10); the largest has 7\n"},
-        {"7", "1 pictures written, 0 skipped\n", ""},
+        // Its two survey years are 5 years apart: a picture of the observed values only.
+        {"7", "1 pictures written (1 of them without a model curve: no transition matrix), 0 skipped\n", ""},
     };
     for (const auto &c : cases) {
         const fs::path out = dir / (std::string("out") + c.minTrees);
@@ -249,7 +253,14 @@ TEST(ModelsCommand, TheCensusGivesOnePicturePerPairWithTenTreesTitledWithItsName
 
     auto result = runModels(table + " --out '" + (dir / "out").string() + "' --min-trees 10" + names);
     ASSERT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.out, "224 pictures written, 0 skipped\n");
+    // The pictures without a model curve are those warned of, one warning each.
+    EXPECT_EQ(result.out,
+              "224 pictures written (78 of them without a model curve: no transition matrix), 0 skipped\n");
+    std::size_t warned = 0;
+    for (auto at = result.err.find("No transition matrix was calculated"); at != std::string::npos;
+         at = result.err.find("No transition matrix was calculated", at + 1))
+        ++warned;
+    EXPECT_EQ(warned, 78u);
     const auto files = testsupport::namesIn(dir / "out");
     EXPECT_EQ(files.size(), 224u + 1); // and warnings.txt
     EXPECT_EQ(files.front(), "B0101_AR.bmp");

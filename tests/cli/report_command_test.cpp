@@ -457,7 +457,9 @@ TEST(ReportCommand, PicturesTakeTheLineSettingsOfGraphIni)
         ++svg;
         const std::string picture = testsupport::readBytes(dir / "r" / "plots" / name);
         EXPECT_NE(picture.find("#00ff00"), std::string::npos) << name;
-        EXPECT_NE(picture.find("fill-opacity=\"0.25"), std::string::npos) << name;
+        // The band: green laid on white at a quarter, and its level in the legend.
+        EXPECT_NE(picture.find("fill=\"#bfffbf\""), std::string::npos) << name;
+        EXPECT_NE(picture.find(">95 % band<"), std::string::npos) << name;
     }
     EXPECT_GT(svg, 0);
 
@@ -515,7 +517,7 @@ TEST(ReportCommand, InterruptedWorkersLeaveNothing)
     EXPECT_NE(err.find("Report interrupted at plot "), std::string::npos) << err;
     EXPECT_NE(err.find("/r was left as it was"), std::string::npos) << err;
     EXPECT_EQ(testsupport::namesIn(dir.path()),
-              (std::vector<std::string>{"T.dbf", "T.var", "T.yrs", "err.txt"}));
+              (std::vector<std::string>{"T.dbf", "T.val", "T.var", "T.yrs", "err.txt"}));
     // No worker is left ("[r]" keeps pgrep from finding the shell that runs it).
     EXPECT_NE(testsupport::runCommand(
                   "pgrep -f " + testsupport::shellQuote("[r]eport " + dir.path().string()) + " >/dev/null"),
@@ -610,7 +612,7 @@ TEST(ReportCommand, AChangedTableOrAKilledWorkerLeavesTheOldReport)
         EXPECT_EQ(output, "1\n") << err;
         EXPECT_TRUE(std::regex_search(err, std::regex(message))) << err;
         EXPECT_EQ(testsupport::namesIn(dir.path()),
-                  (std::vector<std::string>{"T.dbf", "T.var", "T.yrs", "err.txt", "r"}));
+                  (std::vector<std::string>{"T.dbf", "T.val", "T.var", "T.yrs", "err.txt", "r"}));
         EXPECT_EQ(testsupport::namesIn(dir / "r"),
                   (std::vector<std::string>{".fenoris-report", "index.html"}));
         EXPECT_EQ(testsupport::readBytes(dir / "r" / "index.html"), "old");

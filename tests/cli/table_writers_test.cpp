@@ -81,10 +81,13 @@ TEST(TableWriters, AnImportKilledAtAnyRenameLeavesOneWholeSet)
     ASSERT_EQ(cli(importArguments(table, "quadrat = '0202'")), 0);
     ASSERT_EQ(cli(importArguments(fresh / "T.dbf", "quadrat <> '0202'", true)), 0);
     const auto old = filesIn(dir.path()), killed = filesIn(fresh.path());
-    ASSERT_EQ(old.size(), 3u);
+    ASSERT_EQ(old.size(), 4u);
+    // Both tables hold per-cent values: only their value type files agree.
     for (const auto &[name, bytes] : old)
-        ASSERT_NE(bytes, killed.at(name)) << name;
-    for (const int when : {1, 2, 3}) {
+        if (name != "T.val") {
+            ASSERT_NE(bytes, killed.at(name)) << name;
+        }
+    for (const int when : {1, 2, 3, 4}) {
         SCOPED_TRACE("killed at rename " + std::to_string(when));
         for (const auto &[name, bytes] : old)
             testsupport::writeBytes(dir / name, bytes);

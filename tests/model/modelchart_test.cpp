@@ -172,8 +172,10 @@ TEST(ModelChart, ObservedLinesCoverTheYearsWithStatisticsWithinTheirLimits)
     const auto result =
         model::ModelChartLines(std::nullopt, s, yearColumns({1995, 1996, 1997}), settings, sink);
 
-    EXPECT_EQ(sink.entries(), (std::vector<common::RecordingSink::Entry>{
-                                  {common::MessageKind::Warning, "No transition matrix was calculated"}}));
+    EXPECT_EQ(sink.entries(),
+              (std::vector<common::RecordingSink::Entry>{
+                  {common::MessageKind::Warning,
+                   "No transition matrix was calculated: the plot and species has fewer than 5 trees"}}));
     ASSERT_EQ(result.size(), 4u);
     const std::pair<const char *, const char *> titles[] = {
         {"Average def.", "avg"}, {"AVG+n(%)STD", "limit"}, {"AVG-n(%)STD", "limit"}, {"Deads", "deads"}};
@@ -188,8 +190,23 @@ TEST(ModelChart, ObservedLinesCoverTheYearsWithStatisticsWithinTheirLimits)
     EXPECT_DOUBLE_EQ(result[2].points[1].y, 80 - 0.674189 * 40);
     EXPECT_EQ(result[3].points[1].y, 50);
 
-    // An empty list warns the same way.
-    sink.clear();
-    model::ModelChartLines(std::vector<TTransit>{}, s, yearColumns({1995, 1996, 1997}), settings, sink);
-    EXPECT_EQ(sink.entries().size(), 1u);
+    // An empty list warns the same way, with the reason the years give: a pair the interval apart
+    // whose trees had no class in both years, or no such pair.
+    const struct
+    {
+        int interval;
+        const char *reason;
+    } empty[] = {
+        {2, "no tree has a class in both years of a pair of survey years 2 years apart"},
+        {1, "no tree has a class in both years of a pair of survey years 1 year apart"},
+        {3, "no two survey years lie 3 years apart"},
+    };
+    for (const auto &c : empty) {
+        sink.clear();
+        settings.interval = c.interval;
+        model::ModelChartLines(std::vector<TTransit>{}, s, yearColumns({1995, 1996, 1997}), settings, sink);
+        EXPECT_EQ(sink.entries(), (std::vector<common::RecordingSink::Entry>{
+                                      {common::MessageKind::Warning,
+                                       std::string("No transition matrix was calculated: ") + c.reason}}));
+    }
 }

@@ -2,6 +2,7 @@
 #include "model/pictures/modelchart.h"
 
 #include "common/messagesink.h"
+#include "common/numbers.h"
 #include "model/transitions/projection.h"
 #include "model/transitions/projectionband.h"
 
@@ -15,8 +16,10 @@ void addModelLines(std::vector<ChartLine> &lines, const TTransit &record, int in
                    const std::optional<BandSettings> &bandSettings)
 {
     const auto band = bandSettings ? ProjectionBand(record, *bandSettings) : std::vector<BandRange>{};
-    const auto addBand = [&band](ChartLine &line, int step) {
-        if (!band.empty()) line.band.push_back(band[static_cast<std::size_t>(step)]);
+    const auto addBand = [&band, &bandSettings](ChartLine &line, int step) {
+        if (band.empty()) return;
+        line.band.push_back(band[static_cast<std::size_t>(step)]);
+        line.bandLevel = bandSettings->level;
     };
     Distribution p{};
     double v = ModelStart(record, p);
@@ -40,6 +43,18 @@ void addModelLines(std::vector<ChartLine> &lines, const TTransit &record, int in
 
 } // namespace
 
+std::string NoTransitionReason(const std::optional<std::vector<TTransit>> &list,
+                               const std::vector<data::YearColumn> &years, int interval)
+{
+    if (!list) return "the plot and species has fewer than " + std::to_string(kMinTransitTrees) + " trees";
+    const std::string apart = std::to_string(interval) + (interval == 1 ? " year" : " years") + " apart";
+    for (const auto &from : years)
+        for (const auto &to : years)
+            if (static_cast<long long>(to.year) - from.year == interval)
+                return "no tree has a class in both years of a pair of survey years " + apart;
+    return "no two survey years lie " + apart;
+}
+
 std::vector<ChartLine> ModelChartLines(const std::optional<std::vector<TTransit>> &list,
                                        const YearSeries &series, const std::vector<data::YearColumn> &years,
                                        const ModelSettings &settings, common::MessageSink &sink)
@@ -47,7 +62,8 @@ std::vector<ChartLine> ModelChartLines(const std::optional<std::vector<TTransit>
     std::vector<ChartLine> lines;
     const double maxDead = settings.maxDeads / 100;
     if (!list || list->empty()) {
-        sink.warning(kNoTransitionMessage);
+        sink.warning(std::string(kNoTransitionMessage) + ": " +
+                     NoTransitionReason(list, years, settings.interval));
     } else {
         for (auto record = list->rbegin(); record != list->rend(); ++record)
             addModelLines(lines, *record, settings.interval, maxDead, settings.band);
@@ -71,6 +87,11 @@ std::vector<ChartLine> ModelChartLines(const std::optional<std::vector<TTransit>
     lines.push_back(std::move(lower));
     lines.push_back(std::move(deads));
     return lines;
+}
+
+std::string BandName(double level)
+{
+    return common::formatGeneral(100.0L * level, 6, 0) + " % band";
 }
 
 common::LineSettings ModelLineDefaults(const std::string &lineType)

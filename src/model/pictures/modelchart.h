@@ -32,7 +32,16 @@ inline constexpr const char *Deads = "deads";   // "Deads"
 // Any other type takes black solid 1.
 common::LineSettings ModelLineDefaults(const std::string &lineType);
 
+// The name of a band at `level` (in (0, 1)) in the chart's legend and the report: "95 % band".
+std::string BandName(double level);
+
 inline constexpr const char *kNoTransitionMessage = "No transition matrix was calculated";
+
+// Why BuildTransitList gave no matrix (`list` is what it returned, nullopt or empty): "the plot and
+// species has fewer than 5 trees", "no two survey years lie 2 years apart", or "no tree has a class in
+// both years of a pair of survey years 1 year apart".
+std::string NoTransitionReason(const std::optional<std::vector<TTransit>> &list,
+                               const std::vector<data::YearColumn> &years, int interval);
 
 struct ChartPoint
 {
@@ -48,6 +57,7 @@ struct ChartLine
     std::vector<ChartPoint> points; // in the order added; the chart shows them by ascending x
     // A model line's uncertainty band, one range per point, when the settings ask for one; else empty.
     std::vector<BandRange> band;
+    double bandLevel = 0; // the band's level, in (0, 1), when it has one
 };
 
 // The chart's lines in drawing order: the model lines of the records from the last to the first,
@@ -55,7 +65,8 @@ struct ChartLine
 // starts at the last point of the line before it), then "Average def.", "AVG+n(%)STD" (at most 100),
 // "AVG-n(%)STD" (at least 0) and "Deads" over the years with statistics. With settings.band, every
 // model line carries the band of its record (see ProjectionBand) at its points. No list or an empty one
-// sends the warning "No transition matrix was calculated" to sink; the observed lines come all the same.
+// sends the warning "No transition matrix was calculated: " and NoTransitionReason to sink; the
+// observed lines come all the same.
 std::vector<ChartLine> ModelChartLines(const std::optional<std::vector<TTransit>> &list,
                                        const YearSeries &series, const std::vector<data::YearColumn> &years,
                                        const ModelSettings &settings, common::MessageSink &sink);

@@ -6,6 +6,7 @@
 #include "common/error.h"
 #include "common/messagesink.h"
 #include "common/progress.h"
+#include "model/pictures/modelchart.h"
 
 #include <algorithm>
 #include <climits>
@@ -56,8 +57,12 @@ PictureFile ModelPictureFile(const std::string &directory, const std::string &pl
 
 std::string PicturesCompletionText(const ModelPicturesSummary &summary)
 {
-    return std::to_string(summary.written) + " pictures written, " + std::to_string(summary.skipped) +
-           " skipped";
+    const std::string withoutModel = summary.withoutModel > 0
+                                         ? " (" + std::to_string(summary.withoutModel) +
+                                               " of them without a model curve: no transition matrix)"
+                                         : "";
+    return std::to_string(summary.written) + " pictures written" + withoutModel + ", " +
+           std::to_string(summary.skipped) + " skipped";
 }
 
 std::string NoPicturesReason(const ModelPicturesSummary &summary)
@@ -91,10 +96,16 @@ public:
     void setPicture(const std::string &plot, const std::string &species)
     {
         m_picture = "plot " + plot + ", species " + species;
+        m_noModel = false;
     }
+
+    // Whether the model of the picture in hand had no transition matrix: the picture holds the
+    // observed values only.
+    bool noModel() const { return m_noModel; }
 
     void message(common::MessageKind kind, const std::string &text) override
     {
+        if (kind == common::MessageKind::Warning && text.starts_with(kNoTransitionMessage)) m_noModel = true;
         const std::string told = text + " (" + m_picture + ")";
         if (kind == common::MessageKind::Warning) m_warnings.push_back(told);
         m_target.message(kind, told);
@@ -104,6 +115,7 @@ private:
     common::MessageSink &m_target;
     std::vector<std::string> &m_warnings;
     std::string m_picture;
+    bool m_noModel = false;
 };
 
 ModelPicturesRun::ModelPicturesRun(ModelPicturesSettings settings) : m_settings(std::move(settings))
@@ -205,6 +217,7 @@ void ModelPicturesRun::makePicture(const std::string &plot, const std::string &s
                                 ".");
     }
     ++m_summary.written;
+    if (messages.noModel()) ++m_summary.withoutModel;
 }
 
 void ModelPicturesRun::report(common::MessageSink &sink)

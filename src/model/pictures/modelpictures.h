@@ -74,6 +74,8 @@ struct ModelPicturesSummary
     int plotsVisited = 0; // plots begun
     int written = 0;      // pictures written
     int skipped = 0;      // existing pictures kept
+    // Pictures written with the observed values only: no transition matrix, so no model curve.
+    int withoutModel = 0;
     bool cancelled = false;
     // Plot and species names written with "_" in their file names, each once, in the order met.
     std::vector<std::string> renamed;
@@ -85,6 +87,8 @@ struct ModelPicturesSummary
 };
 
 // "12 pictures written, 3 skipped": how a run ended, as both the window and the command line say it.
+// Pictures without a model curve are named among those written: "12 pictures written (2 of them
+// without a model curve: no transition matrix), 3 skipped".
 std::string PicturesCompletionText(const ModelPicturesSummary &summary);
 
 // Why a whole run drew nothing: "No plot and species has the minimal number of trees (10); the

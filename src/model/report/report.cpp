@@ -279,6 +279,9 @@ std::size_t ReportRun::start(PlotSpeciesSelection &selection)
                       std::to_string(model.interval) + ", intervals at " +
                       common::formatGeneral(100 * m_settings.level, 6, 0) + " %, values as " +
                       (model.valueType == ValueType::Percent ? "per cent" : "damage classes") +
+                      (model.band ? ", model curves with their " + BandName(model.band->level) + " (" +
+                                        std::to_string(model.band->draws) + " draws)"
+                                  : "") +
                       (m_setup.conditions.empty() ? "" : ", condition " + m_setup.conditions);
 
     for (auto &plot : selection.plots())

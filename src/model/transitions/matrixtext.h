@@ -14,8 +14,8 @@ using TransitMatrix = std::array<std::array<double, 6>, 6>;
 struct MatrixNotation
 {
     // The first "@s", then the first "@p", then the first "@y" are replaced by the species, the plot
-    // and the year; later occurrences stay.
-    std::string title = "@p@y@s=";
+    // and the year; later occurrences stay. The start value keeps the three apart: "A1_1995_SM=".
+    std::string title = "@p_@y_@s=";
     std::string open = "{";
     std::string close = "}";
     std::string separator = ";";
