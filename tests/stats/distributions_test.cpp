@@ -127,7 +127,7 @@ TEST(StudentProbability, StopsAtTheEndBounds)
     EXPECT_THROW(stats::StudentProbability(2, kNaN, sink), common::MathError);
 }
 
-// One wording for every level a user gives: the band's, the intervals', the command's --level.
+// One wording for the levels of the band and of the intervals, whatever names the level.
 TEST(RequireLevel, RefusesLevelsOutsideZeroToOneInOneWording)
 {
     for (double level : {0.5, 1e-300, 0.9999999999999999})
