@@ -10,7 +10,7 @@
 #include "model/generator/generator.h"
 #include "model/statistics/resulttables.h"
 #include "model/statistics/statisticsrun.h"
-#include "model/survey/modelsettings.h"
+#include "model/transitions/modelsettings.h"
 #include "nationaltable.h"
 
 #include <benchmark/benchmark.h>

@@ -10,6 +10,7 @@
 #include "common/error.h"
 #include "data/edittools.h"
 #include "data/sidefiles.h"
+#include "data/treeselection.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -122,9 +123,7 @@ void DataPage::enter()
     LabelReadOnly->hide();
     if (!m_host.CheckSelection()) return;
     m_host.PrepareTreeQuery();
-    m_state.Query1.setParam("PlotNames", m_host.selectedPlot());
-    m_state.Query1.setParam("NSpecies", m_host.selectedSpecies());
-    m_state.Query1.open();
+    data::openTreeQuery(m_state.Query1, m_host.selectedPlot(), m_host.selectedSpecies());
     const std::string readOnly = m_state.Query1.readOnlyReason();
     DBGridData->dataModel()->load(m_state.Query1, readOnly.empty());
     // Narrow columns of numbers: all of a survey's years fit the window's width.

@@ -16,6 +16,7 @@
 #include "data/tableinfo.h"
 #include "model/pictures/modelpictures.h"
 #include "model/survey/keptvaluetype.h"
+#include "model/transitions/modelsettings.h"
 #include "stats/statistics.h"
 
 #include <QButtonGroup>

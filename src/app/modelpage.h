@@ -4,7 +4,7 @@
 
 #include "app/dialogs.h"
 #include "app/pagehost.h"
-#include "model/survey/modelsettings.h"
+#include "model/transitions/modelsettings.h"
 
 #include <QWidget>
 

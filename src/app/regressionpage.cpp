@@ -14,6 +14,7 @@
 #include "charts/chart.h"
 #include "charts/regressionchart.h"
 #include "common/numbers.h"
+#include "data/treeselection.h"
 #include "model/regression/regressionseries.h"
 #include "stats/regressiontext.h"
 
@@ -206,9 +207,7 @@ void RegressionPage::enter()
     BtnNewPolynom->setEnabled(false);
     BtnEquation->setEnabled(false);
     m_host.PrepareTreeQuery();
-    m_state.Query1.setParam("PlotNames", m_host.selectedPlot());
-    m_state.Query1.setParam("NSpecies", m_host.selectedSpecies());
-    m_state.Query1.open();
+    data::openTreeQuery(m_state.Query1, m_host.selectedPlot(), m_host.selectedSpecies());
     for (int col = 1; col < kGridColumns; ++col)
         setCell(SG_StatRes, col, 0, kHeadings[col - 1]);
     ChartRegr->setTitleLines({});

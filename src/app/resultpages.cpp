@@ -168,10 +168,8 @@ void StatPage::enter()
     }
     if (!m_host.CheckSelection()) return;
     // Quotes in a name are doubled, so that a plot such as O'Hara stays one literal.
-    m_state.QueryAverage.setSql({"SELECT * FROM 'AVERAGE.DBF'",
-                                 "WHERE ((ID_PLOT=" + data::quoteLiteral(m_host.selectedPlot()) +
-                                     ") and (ID_SPECIES=" + data::quoteLiteral(m_host.selectedSpecies()) +
-                                     "))"});
+    m_state.QueryAverage.setSql(
+        data::resultRowsSql(model::kAverageTable, m_host.selectedPlot(), m_host.selectedSpecies()));
     m_state.QueryAverage.open();
 
     const auto columns = m_state.QueryAverage.fieldNames();
@@ -297,8 +295,7 @@ void TransitPage::BuildTransitPage()
         }
     }
     m_state.QueryTransition.close();
-    m_state.QueryTransition.setSql(
-        {"SELECT * FROM 'TRANSIT.DBF'", "WHERE ((ID_PLOT = :Plot) and (ID_SPECIES = :Species))"});
+    m_state.QueryTransition.setSql(data::resultRowsSql(model::kTransitTable));
     m_state.QueryTransition.prepare();
     TransitPageBuilt = true;
 }

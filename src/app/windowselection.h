@@ -4,7 +4,7 @@
 // hold them.
 #pragma once
 
-#include "model/statistics/statisticsrun.h"
+#include "model/survey/tablesetup.h"
 
 #include <QString>
 

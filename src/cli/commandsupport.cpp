@@ -11,6 +11,7 @@
 
 #include "model/survey/keptvaluetype.h"
 #include "model/transitions/transituncertainty.h"
+#include "stats/distributions.h"
 
 #include <filesystem>
 
@@ -50,7 +51,7 @@ double levelOption(const Options &options)
     }
     if (!(level > 0 && level < 1)) throw common::Error("--level must be more than 0 and less than 1");
     // A level whose quantile cannot be computed is refused here, in plain words.
-    model::WilsonZ(level);
+    stats::IntervalZ(level);
     return level;
 }
 

@@ -1,11 +1,11 @@
 // fenoris-cli model: the single-plot model chart of one plot and species, its lines printed as CSV.
 #include "cli/commands.h"
 #include "cli/commandsupport.h"
-#include "cli/csv.h"
 #include "cli/options.h"
 #include "cli/pictures.h"
 
 #include "common/consolesink.h"
+#include "common/csv.h"
 #include "common/error.h"
 #include "common/numbers.h"
 #include "data/selection.h"
@@ -107,7 +107,7 @@ int runModel(const Args &args, std::ostream &out, std::ostream &err)
         });
         for (const std::size_t k : order) {
             const auto &point = line.points[k];
-            out << i << "," << csvField(line.title) << "," << line.lineType << ","
+            out << i << "," << common::csvField(line.title) << "," << line.lineType << ","
                 << common::floatToText(point.x) << "," << common::floatToText(point.y);
             if (settings.band) {
                 if (line.band.empty())

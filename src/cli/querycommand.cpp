@@ -1,6 +1,6 @@
 // fenoris-cli query DIR "SQL": one statement through the program's engine, the result as CSV.
 #include "cli/commands.h"
-#include "cli/csv.h"
+#include "common/csv.h"
 #include "data/database.h"
 
 #include <ostream>
@@ -14,7 +14,7 @@ namespace {
 std::string csvValue(const std::string &text, bool isNull)
 {
     if (isNull) return {};
-    return text.empty() ? "\"\"" : csvField(text);
+    return text.empty() ? "\"\"" : common::csvField(text);
 }
 
 // Values that are not numbers in numeric fields read as blank; the first place is told once.
@@ -47,7 +47,7 @@ int runQuery(const Args &args, std::ostream &out, std::ostream &err)
     }
     query.open();
     for (std::size_t i = 0; i < columns.size(); ++i)
-        out << (i ? "," : "") << csvField(columns[i]);
+        out << (i ? "," : "") << common::csvField(columns[i]);
     out << "\n";
     for (; !query.eof(); query.next()) {
         for (int i = 0; i < static_cast<int>(columns.size()); ++i)

@@ -15,7 +15,7 @@
 #include "common/numbers.h"
 #include "data/database.h"
 #include "data/selection.h"
-#include "data/sqlnames.h"
+#include "data/treeselection.h"
 #include "model/regression/regressionseries.h"
 #include "model/survey/survey.h"
 #include "stats/regressiontext.h"
@@ -99,15 +99,12 @@ model::SeriesColumns fillSeries(stats::TStatistics &series, const RegressionRequ
     data::Query query(survey.connection());
     if (request.plot) {
         survey.readRoles();
-        query.setSql(data::treeQuerySql(survey.tableFile(), survey.setup().roles, ""));
-        query.prepare();
-        query.setParam("PlotNames", *request.plot);
-        query.setParam("NSpecies", *request.species);
+        data::prepareTreeQuery(query, survey.tableFile(), survey.setup().roles, "");
+        data::openTreeQuery(query, *request.plot, *request.species);
     } else {
-        query.setSql({"SELECT * FROM " + data::tableName(survey.tableFile())});
-        query.prepare();
+        query.setSql(data::allRowsSql(survey.tableFile()));
+        query.open();
     }
-    query.open();
     const model::SeriesColumns read{x, y, request.logX, request.logY};
     model::FillSeries(series, query, read);
     query.close();

@@ -9,6 +9,7 @@
 
 #include "common/consolesink.h"
 #include "common/error.h"
+#include "common/fileio.h"
 #include "common/replacingfile.h"
 #include "common/replacingfolder.h"
 #include "data/treeselection.h"
@@ -112,13 +113,8 @@ void sendFrame(int fd, Frame kind, std::string_view body)
     const auto size = static_cast<std::uint32_t>(body.size());
     frame.append(reinterpret_cast<const char *>(&size), sizeof size);
     frame.append(body);
-    for (std::string_view rest = frame; !rest.empty();) {
-        const ssize_t n = ::write(fd, rest.data(), rest.size());
-        if (n < 0 && errno == EINTR) continue;
-        // The parent has gone or closed the pipe: nobody would see the rest.
-        if (n <= 0) std::_Exit(1);
-        rest.remove_prefix(static_cast<std::size_t>(n));
-    }
+    // The parent has gone or closed the pipe: nobody would see the rest.
+    if (!common::writeAll(fd, frame)) std::_Exit(1);
 }
 
 std::string indexBytes(std::size_t index)

@@ -3,11 +3,11 @@
 // trend of its yearly mean and the counts of plots whose own mean rises or falls.
 #include "cli/commands.h"
 #include "cli/commandsupport.h"
-#include "cli/csv.h"
 #include "cli/interrupt.h"
 #include "cli/options.h"
 #include "cli/terminalprogress.h"
 
+#include "common/csv.h"
 #include "common/error.h"
 #include "common/numbers.h"
 #include "model/overview/surveyestimates.h"
@@ -55,7 +55,7 @@ void printYears(std::ostream &out, const std::vector<model::SurveyYearRow> &rows
     out << "species,year,plots,trees,living,mean,mean_se,mean_lo,mean_hi,plot_mean,over,over_se,over_lo,"
            "over_hi,dead,dead_se,dead_lo,dead_hi,change,change_se,change_lo,change_hi,common_trees\n";
     for (const auto &row : rows)
-        out << csvField(row.species) << "," << row.year << "," << row.plots << "," << row.trees << ","
+        out << common::csvField(row.species) << "," << row.year << "," << row.plots << "," << row.trees << ","
             << row.living << "," << figure(row.mean) << "," << number(row.plotMean) << "," << figure(row.over)
             << "," << figure(row.dead) << "," << figure(row.change) << ","
             << (row.commonTrees ? std::to_string(*row.commonTrees) : "") << "\n";
@@ -66,8 +66,8 @@ void printTrends(std::ostream &out, const std::vector<model::SurveyTrendRow> &ro
     out << "species,years,mk_s,mk_p,sen_slope,sen_lo,sen_hi,plots,plots_up,plots_down,plots_flat\n";
     for (const auto &row : rows) {
         const auto &mk = row.mannKendall;
-        out << csvField(row.species) << "," << row.years << "," << (mk ? std::to_string(mk->s) : "") << ","
-            << (mk ? number(mk->p) : "") << "," << number(row.senSlope) << ","
+        out << common::csvField(row.species) << "," << row.years << "," << (mk ? std::to_string(mk->s) : "")
+            << "," << (mk ? number(mk->p) : "") << "," << number(row.senSlope) << ","
             << (row.senInterval ? common::floatToText(row.senInterval->lo) : "") << ","
             << (row.senInterval ? common::floatToText(row.senInterval->hi) : "") << "," << row.plots << ","
             << row.plotsUp << "," << row.plotsDown << "," << row.plotsFlat << "\n";

@@ -2,10 +2,10 @@
 // standard errors and Wilson intervals of their cells, or the homogeneity test of their periods.
 #include "cli/commands.h"
 #include "cli/commandsupport.h"
-#include "cli/csv.h"
 #include "cli/options.h"
 
 #include "common/consolesink.h"
+#include "common/csv.h"
 #include "common/error.h"
 #include "common/numbers.h"
 #include "data/selection.h"
@@ -25,7 +25,7 @@ void printCells(std::ostream &out, const std::vector<model::TTransit> &list, con
     out << "plot,species,year,to_year,from_class,to_class,n_from,n_ij,p,se,lo,hi,observed\n";
     for (std::size_t r = 0; r < list.size(); ++r) {
         const auto &record = list[r];
-        const std::string years = csvField(record.Plot) + "," + csvField(species) + "," +
+        const std::string years = common::csvField(record.Plot) + "," + common::csvField(species) + "," +
                                   std::to_string(record.Year) + "," + std::to_string(record.Year + interval);
         for (std::size_t i = 0; i < 6; ++i) {
             const auto &row = estimates[r][i];
@@ -69,9 +69,9 @@ std::string noMatrixReason(const model::TreeValues &values, const std::vector<da
 {
     const std::string pair = "plot " + options.value("plot") + ", species " + options.value("species");
     const std::string apart = std::to_string(interval) + (interval == 1 ? " year" : " years") + " apart";
-    if (values.treeCount() < model::kMinTransitTrees)
+    if (values.treeCount() < model::kMinTrees)
         return "No transition matrix: " + pair + " has " + std::to_string(values.treeCount()) +
-               " trees; the matrices need at least " + std::to_string(model::kMinTransitTrees);
+               " trees; the matrices need at least " + std::to_string(model::kMinTrees);
     for (std::size_t i = 0; i < years.size(); ++i)
         for (std::size_t j = 0; j < years.size(); ++j)
             if (static_cast<long long>(years[j].year) - years[i].year == interval)

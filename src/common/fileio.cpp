@@ -58,12 +58,33 @@ std::optional<FileIdentity> fileIdentity(const std::string &path)
     return identityOf(status);
 }
 
+bool sameFile(const std::string &path, const std::string &other)
+{
+    const auto first = fileIdentity(path);
+    const auto second = first ? fileIdentity(other) : std::nullopt;
+    return second && first->sameFile(*second);
+}
+
 bool namesOpenFile(const std::string &path, int fd)
 {
     const auto opened = openFileIdentity(fd);
     if (!opened) return false;
     const auto named = fileIdentity(path);
     return named && opened->sameFile(*named);
+}
+
+bool writeAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
 }
 
 bool writeAt(int fd, const void *bytes, std::size_t size, off_t offset)

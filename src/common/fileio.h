@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 
 namespace common {
@@ -41,9 +42,17 @@ struct FileIdentity
 std::optional<FileIdentity> openFileIdentity(int fd);
 std::optional<FileIdentity> fileIdentity(const std::string &path);
 
+// True when both names lead to one file now (symbolic links followed); false when either leads to
+// none.
+bool sameFile(const std::string &path, const std::string &other);
+
 // True when the open file `fd` is the file that `path` names now: a lock taken on a file that
 // another process removed or replaced since it was opened holds nothing.
 bool namesOpenFile(const std::string &path, int fd);
+
+// Writes all of `bytes` at the file's position (a pipe's end, a file opened for appending); false
+// with errno set when the system refuses or writes nothing (EIO).
+bool writeAll(int fd, std::string_view bytes);
 
 // Writes the `size` bytes at `offset`; false with errno set when the system refuses or writes
 // nothing (EIO).

@@ -56,19 +56,6 @@ mode_t defaultMode()
     return 0666 & ~mask;
 }
 
-bool writeAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
 // Creates a new file from the mkstemps pattern (six X before a suffix of suffixLength characters),
 // locked, and returns its descriptor with the pattern filled in. Another process clearing leftovers
 // may take a new file for one before it is locked, so the name must still be this file once the lock

@@ -52,4 +52,27 @@ std::vector<std::string> countSql(const std::string &table, const FieldRoles &ro
 std::vector<std::string> treeQuerySql(const std::string &table, const FieldRoles &roles,
                                       const std::string &conditions);
 
+// The species of one plot with their tree counts (treeCount), one row per species, parameter
+// PlotNames.
+std::vector<std::string> speciesCountSql(const std::string &table, const FieldRoles &roles,
+                                         const std::string &conditions);
+
+// Every plot and species with its tree count (treeCount), one row per pair.
+std::vector<std::string> pairCountSql(const std::string &table, const FieldRoles &roles,
+                                      const std::string &conditions);
+
+// Over the given columns of every row, one row of two sums: the values that are no damage class
+// (not a whole number from 0 to 5), and the whole values from 1 to 4. Blanks count in neither.
+std::vector<std::string> classValueCountSql(const std::string &table,
+                                            const std::vector<std::string> &columns);
+
+// Every row of a table: SELECT * FROM 'table'.
+std::vector<std::string> allRowsSql(const std::string &table);
+
+// The rows of one plot and species in a result table of the statistics run, parameters Plot and
+// Species; or with the plot and species given as literals.
+std::vector<std::string> resultRowsSql(const std::string &table);
+std::vector<std::string> resultRowsSql(const std::string &table, const std::string &plot,
+                                       const std::string &species);
+
 } // namespace data

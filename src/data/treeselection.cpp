@@ -48,4 +48,32 @@ void prepareTreeQuery(Query &query, const std::string &table, const FieldRoles &
     query.prepare();
 }
 
+void openTreeQuery(Query &query, const std::string &plot, const std::string &species)
+{
+    if (query.isActive()) query.close();
+    query.setParam("PlotNames", plot);
+    query.setParam("NSpecies", species);
+    query.open();
+}
+
+std::vector<std::pair<std::string, long long>> speciesCounts(Query &query, const std::string &table,
+                                                             const FieldRoles &roles,
+                                                             const std::string &conditions,
+                                                             const std::string &plot)
+{
+    query.close();
+    query.setSql(speciesCountSql(table, roles, conditions));
+    query.prepare();
+    query.setParam("PlotNames", plot);
+    const common::ScopeExit closing([&query] { query.close(); });
+    query.open();
+    std::vector<std::pair<std::string, long long>> species;
+    for (; !query.eof(); query.next()) {
+        // A blank species is listed, but the count by species name finds no tree for it.
+        const bool blank = query.valueIsNull(0);
+        species.emplace_back(query.valueText(0), blank ? 0 : common::strToInt(query.valueText(1)));
+    }
+    return species;
+}
+
 } // namespace data

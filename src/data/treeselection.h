@@ -7,6 +7,7 @@
 #include "data/selection.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace data {
@@ -27,8 +28,20 @@ int countTrees(Query &query, const std::string &table, const FieldRoles &roles, 
                const std::string &plot, const std::string &species);
 
 // Sets the selected-trees SQL (treeQuerySql) on the query and prepares it without opening it; the
-// caller sets PlotNames and NSpecies and opens it.
+// caller opens it on a plot and species with openTreeQuery.
 void prepareTreeQuery(Query &query, const std::string &table, const FieldRoles &roles,
                       const std::string &conditions);
+
+// Opens the selected-trees query (prepareTreeQuery) on the trees of one plot and species, closing it
+// first when it is open. Throws common::DataError.
+void openTreeQuery(Query &query, const std::string &plot, const std::string &species);
+
+// The species of one plot (speciesCountSql) with their tree counts, in the order the engine delivers
+// them; a blank species is listed with the count 0, as the count by species name finds no tree for
+// it. The query is closed afterwards. Throws common::DataError.
+std::vector<std::pair<std::string, long long>> speciesCounts(Query &query, const std::string &table,
+                                                             const FieldRoles &roles,
+                                                             const std::string &conditions,
+                                                             const std::string &plot);
 
 } // namespace data

@@ -4,6 +4,9 @@
 
 #include "common/error.h"
 #include "common/messagesink.h"
+#include "common/numbers.h"
+
+#include <boost/math/distributions/normal.hpp>
 
 #include <cmath>
 
@@ -106,6 +109,31 @@ long double StudentProbability(int df, long double t, common::MessageSink &sink)
         if (p0 < kLowerBound && t < t0) break;
     }
     return p0;
+}
+
+void RequireLevel(double level, const std::string &what)
+{
+    if (!(level > 0 && level < 1))
+        throw common::Error(what + " must lie between 0 and 1, not " + common::floatToText(level));
+}
+
+double IntervalZ(double level)
+{
+    RequireLevel(level, "The interval level");
+    // (1 + level) / 2 rounds to 1 for a level next to 1, where the quantile is infinite; (1 - level) / 2
+    // does not, and the upper tail gives every level below 1 its quantile.
+    try {
+        const double p = (1 + level) / 2;
+        if (p < 1) return boost::math::quantile(boost::math::normal(), p);
+        return boost::math::quantile(boost::math::complement(boost::math::normal(), (1 - level) / 2));
+    } catch (const std::exception &) {
+        throw common::Error("The interval level " + common::floatToText(level) + " has no normal quantile");
+    }
+}
+
+double NormalTwoSidedP(double z)
+{
+    return std::erfc(std::fabs(z) / std::sqrt(2.0));
 }
 
 } // namespace stats

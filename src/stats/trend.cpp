@@ -1,6 +1,8 @@
 // The Mann–Kendall test and Sen's slope.
 #include "stats/trend.h"
 
+#include "stats/distributions.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -49,7 +51,7 @@ std::optional<MannKendall> MannKendallTest(const std::vector<double> &values)
     const double z =
         static_cast<double>(result.s - sign(static_cast<double>(result.s))) / std::sqrt(result.variance);
     result.z = z;
-    result.p = std::erfc(std::fabs(z) / std::sqrt(2.0));
+    result.p = NormalTwoSidedP(z);
     return result;
 }
 

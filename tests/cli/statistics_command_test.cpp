@@ -5,7 +5,7 @@
 #include "model/dbfdump.h"
 #include "model/generator/generator.h"
 #include "model/statistics/statisticsrun.h"
-#include "model/survey/modelsettings.h"
+#include "model/transitions/modelsettings.h"
 #include "support/testsupport.h"
 
 #include <gtest/gtest.h>

@@ -4,6 +4,7 @@
 
 #include "common/error.h"
 #include "model/treebuilder.h"
+#include "stats/distributions.h"
 
 #include <gtest/gtest.h>
 
@@ -82,14 +83,14 @@ TEST(WilsonZ, IsTheExactNormalQuantileAndRefusesLevelsOutsideZeroToOne)
                                                {0.99, 2.5758293035488999},
                                                {0.999, 3.2905267314919255}};
     for (const auto &[level, z] : cases)
-        EXPECT_NEAR(model::WilsonZ(level), z, 1e-15) << level;
+        EXPECT_NEAR(stats::IntervalZ(level), z, 1e-15) << level;
     for (double level : {0.0, 1.0, -0.5, 1.5, std::numeric_limits<double>::quiet_NaN()})
-        EXPECT_THROW(model::WilsonZ(level), common::Error) << level;
+        EXPECT_THROW(stats::IntervalZ(level), common::Error) << level;
 }
 
 TEST(WilsonInterval, EndsAtZeroAndOneForTheExtremeCountsAndRefusesImpossibleShares)
 {
-    const double z = model::WilsonZ(0.95);
+    const double z = stats::IntervalZ(0.95);
     for (double n : {1.0, 4.0, 7.0, 250.0}) {
         // At a count of 0 the interval is [0, z²/(n + z²)], at n it is [n/(n + z²), 1].
         const auto none = model::WilsonInterval(0, n, z);
@@ -100,7 +101,7 @@ TEST(WilsonInterval, EndsAtZeroAndOneForTheExtremeCountsAndRefusesImpossibleShar
         EXPECT_EQ(all.hi, 1.0);
     }
     // R: prop.test(1, 4, correct = FALSE, conf.level = 0.9)$conf.int.
-    const auto ninety = model::WilsonInterval(1, 4, model::WilsonZ(0.9));
+    const auto ninety = model::WilsonInterval(1, 4, stats::IntervalZ(0.9));
     EXPECT_NEAR(ninety.lo, 0.057907321199858731, 1e-15);
     EXPECT_NEAR(ninety.hi, 0.6438319914014935, 1e-15);
     for (auto [count, n] : {std::pair{1.0, 0.0}, {-1.0, 4.0}, {5.0, 4.0}})
@@ -225,7 +226,7 @@ namespace {
 TEST(WilsonZ, HasAQuantileForEveryLevelBelowOne)
 {
     // (1 + L) / 2 rounds to 1 here; the upper tail (1 - L) / 2 = 5.55e-17 gives z = 8.29.
-    const double z = model::WilsonZ(0.9999999999999999);
+    const double z = stats::IntervalZ(0.9999999999999999);
     EXPECT_TRUE(std::isfinite(z));
     EXPECT_NEAR(z, 8.29, 0.01);
 }

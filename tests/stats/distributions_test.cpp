@@ -8,6 +8,8 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <utility>
 
 using common::MessageKind;
 using common::RecordingSink;
@@ -123,6 +125,36 @@ TEST(StudentProbability, StopsAtTheEndBounds)
     }
     EXPECT_TRUE(sink.entries().empty());
     EXPECT_THROW(stats::StudentProbability(2, kNaN, sink), common::MathError);
+}
+
+// One wording for the levels of the band and of the intervals, whatever names the level.
+TEST(RequireLevel, RefusesLevelsOutsideZeroToOneInOneWording)
+{
+    for (double level : {0.5, 1e-300, 0.9999999999999999})
+        EXPECT_NO_THROW(stats::RequireLevel(level, "The band level")) << level;
+    const std::pair<double, std::string> refused[] = {{0.0, "0"}, {1.0, "1"}, {-0.5, "-0.5"}, {1.5, "1.5"}};
+    for (const auto &[level, text] : refused)
+        for (const char *what : {"The band level", "--level"}) {
+            try {
+                stats::RequireLevel(level, what);
+                ADD_FAILURE() << level;
+            } catch (const common::Error &e) {
+                EXPECT_EQ(std::string(e.what()),
+                          std::string(what) + " must lie between 0 and 1, not " + text);
+            }
+        }
+    EXPECT_THROW(stats::RequireLevel(std::numeric_limits<double>::quiet_NaN(), "--level"), common::Error);
+    EXPECT_THROW(stats::IntervalZ(1.5), common::Error);
+}
+
+// The exact normal distribution of the intervals and the trend test: the two agree at the quantile
+// (p of the z at 0.95 is 0.05), and a far tail keeps its digits (R: 2 * pnorm(-10) = 1.523971e-23).
+TEST(NormalTwoSidedP, IsTheTwoTailsOfTheExactNormal)
+{
+    EXPECT_NEAR(stats::NormalTwoSidedP(stats::IntervalZ(0.95)), 0.05, 1e-15);
+    EXPECT_NEAR(stats::NormalTwoSidedP(-stats::IntervalZ(0.9)), 0.1, 1e-15);
+    EXPECT_EQ(stats::NormalTwoSidedP(0), 1);
+    EXPECT_NEAR(stats::NormalTwoSidedP(10) / 1.5239706048321186e-23, 1, 1e-12);
 }
 
 TEST(InvPower, DividesKTimes)

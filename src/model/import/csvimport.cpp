@@ -3,6 +3,7 @@
 
 #include "common/asciicase.h"
 #include "common/error.h"
+#include "common/fileio.h"
 #include "common/messagesink.h"
 #include "common/progress.h"
 #include "common/terminaltext.h"
@@ -151,7 +152,7 @@ void checkTarget(const ImportSettings &settings)
     if (fs::exists(table, ec)) {
         if (!settings.replace) throw common::FileError("Table " + table.string() + " already exists");
         for (const fs::path &file : settings.files)
-            if (fs::equivalent(file, table, ec))
+            if (common::sameFile(file.string(), table.string()))
                 throw common::Error("The table " + table.string() +
                                     " cannot replace the file it is read from");
     }

@@ -4,7 +4,7 @@
 #include "common/asciicase.h"
 #include "data/database.h"
 #include "data/fieldgrid.h"
-#include "data/sqlnames.h"
+#include "data/selection.h"
 #include "data/tableinfo.h"
 
 #include <algorithm>
@@ -200,20 +200,12 @@ std::vector<SuggestColumn> suggestColumns(data::Connection &connection, const st
 std::optional<data::ValueType> suggestValueType(data::Connection &connection, const std::string &tableFile,
                                                 const std::vector<ColumnSetup> &setup)
 {
-    // Per column: values that are no damage class, and values 1 to 4; blanks count in neither.
-    std::string outside, inner;
-    for (const ColumnSetup &column : setup) {
-        if (column.year == 0) continue;
-        const std::string c = data::columnName(column.column);
-        const std::string whole = c + " = CAST(" + c + " AS INTEGER)";
-        outside += (outside.empty() ? "" : " + ") + std::string("(CASE WHEN ") + c + " IS NULL OR (" + whole +
-                   " AND " + c + " BETWEEN 0 AND 5) THEN 0 ELSE 1 END)";
-        inner += (inner.empty() ? "" : " + ") + std::string("(CASE WHEN ") + whole + " AND " + c +
-                 " BETWEEN 1 AND 4 THEN 1 ELSE 0 END)";
-    }
-    if (outside.empty()) return std::nullopt;
+    std::vector<std::string> yearColumns;
+    for (const ColumnSetup &column : setup)
+        if (column.year != 0) yearColumns.push_back(column.column);
+    if (yearColumns.empty()) return std::nullopt;
     data::Query query(connection);
-    query.setSql({"SELECT SUM(" + outside + "), SUM(" + inner + ") FROM " + data::tableName(tableFile)});
+    query.setSql(data::classValueCountSql(tableFile, yearColumns));
     query.open();
     const long long notClasses = query.integerOrBlank(0).value_or(0);
     const long long classes = query.integerOrBlank(1).value_or(0);

@@ -5,6 +5,7 @@
 
 #include "data/selection.h"
 #include "data/sidefiles.h"
+#include "model/survey/tablesetup.h"
 
 #include <optional>
 #include <string>
@@ -17,13 +18,6 @@ class Connection;
 namespace model {
 
 using data::ColumnSetup;
-
-// A column as the suggestion sees it: its name and whether it holds numbers (dBASE N or F).
-struct SuggestColumn
-{
-    std::string name;
-    bool numeric = false;
-};
 
 // One ColumnSetup per column, in the table's order.
 //

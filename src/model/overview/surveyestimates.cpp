@@ -7,6 +7,7 @@
 #include "model/statistics/statisticsrun.h"
 #include "model/statistics/yearstatistics.h"
 #include "model/transitions/transituncertainty.h"
+#include "stats/distributions.h"
 
 #include <algorithm>
 #include <numeric>
@@ -223,7 +224,7 @@ std::vector<SurveyTrendRow> EstimateSurveyTrends(const std::vector<SurveyPlot> &
     std::vector<std::string> groups{kAllSpecies};
     for (std::string &species : surveySpecies(plots))
         groups.push_back(std::move(species));
-    const double z = WilsonZ(settings.level);
+    const double z = stats::IntervalZ(settings.level);
     std::vector<SurveyTrendRow> rows;
     for (const std::string &species : groups) {
         SurveyTrendRow row;

@@ -46,7 +46,7 @@ void addModelLines(std::vector<ChartLine> &lines, const TTransit &record, int in
 std::string NoTransitionReason(const std::optional<std::vector<TTransit>> &list,
                                const std::vector<data::YearColumn> &years, int interval)
 {
-    if (!list) return "the plot and species has fewer than " + std::to_string(kMinTransitTrees) + " trees";
+    if (!list) return "the plot and species has fewer than " + std::to_string(kMinTrees) + " trees";
     const std::string apart = std::to_string(interval) + (interval == 1 ? " year" : " years") + " apart";
     for (const auto &from : years)
         for (const auto &to : years)

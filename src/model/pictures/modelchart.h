@@ -5,7 +5,7 @@
 
 #include "common/graphsettings.h"
 #include "model/statistics/yearstatistics.h"
-#include "model/survey/modelsettings.h"
+#include "model/transitions/modelsettings.h"
 #include "model/transitions/transitlist.h"
 
 #include <optional>
@@ -59,9 +59,6 @@ struct ChartLine
     std::vector<BandRange> band;
     double bandLevel = 0; // the band's level, in (0, 1), when it has one
 };
-
-// Model steps per transition record.
-inline constexpr int kModelSteps = 10;
 
 // The chart's lines in drawing order: the model lines of the records from the last to the first,
 // each followed by its untitled "model1" continuation when the curve switches (the continuation

@@ -5,7 +5,7 @@
 // the two cannot disagree.
 #pragma once
 
-#include "model/statistics/statisticsrun.h"
+#include "model/survey/tablesetup.h"
 
 #include <string>
 #include <vector>

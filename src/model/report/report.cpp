@@ -10,6 +10,7 @@
 #include "model/report/reportfolder.h"
 #include "model/report/reportpages.h"
 #include "model/transitions/transitlist.h"
+#include "stats/distributions.h"
 
 #include <climits>
 #include <cstring>
@@ -21,14 +22,6 @@
 namespace model {
 
 namespace {
-
-// The per-cent value of a stored value as the yearly statistics count it, or -1 when they pass it over.
-double percentOf(long long stored, ValueType type)
-{
-    if (stored < 0) return -1;
-    if (type == ValueType::Percent) return static_cast<double>(stored);
-    return ClassValue(stored > 5 ? -1 : static_cast<int>(stored));
-}
 
 // The warnings of the model computation, told with the plot and species they came from.
 class PairMessages final : public common::MessageSink
@@ -97,13 +90,13 @@ ReportFigures ComputeReportFigures(const TreeValues &trees, const YearSeries &se
     for (std::size_t t = 0; t < trees.treeCount(); ++t) {
         const auto &stored = trees.value(t, *last);
         if (!stored) continue;
-        const double v = percentOf(*stored, type);
+        const double v = PercentValue(*stored, type);
         if (v < 0 || v >= 100) continue;
         ++living;
         if (v > 25) ++over;
     }
     if (living > 0) f.shareOver25 = 100.0 * static_cast<double>(over) / static_cast<double>(living);
-    const double z = WilsonZ(level);
+    const double z = stats::IntervalZ(level);
     f.trendYears = static_cast<int>(means.size());
     f.mannKendall = stats::MannKendallTest(means);
     f.senSlope = stats::SenSlope(yearMeans);
@@ -272,7 +265,7 @@ std::size_t ReportRun::start(PlotSpeciesSelection &selection)
     m_usedNames.clear();
     m_species.clear();
     // A level out of range is refused before anything is written.
-    WilsonZ(m_settings.level);
+    stats::IntervalZ(m_settings.level);
     std::filesystem::create_directory(std::filesystem::path(m_settings.folder) / "plots");
 
     m_info = {};

@@ -3,6 +3,7 @@
 
 #include "common/csv.h"
 #include "common/numbers.h"
+#include "model/transitions/projectionband.h"
 #include "model/transitions/uncertaintytext.h"
 
 #include <charconv>

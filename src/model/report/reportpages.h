@@ -2,9 +2,12 @@
 // external style sheet, script or font) and read in plot order without JavaScript.
 #pragma once
 
-#include "model/report/report.h"
+#include "data/selection.h"
+#include "model/report/reportrow.h"
+#include "model/statistics/yearstatistics.h"
 #include "model/transitions/transituncertainty.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>

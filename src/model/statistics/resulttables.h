@@ -8,6 +8,7 @@
 #pragma once
 
 #include "model/statistics/yearstatistics.h"
+#include "model/survey/runinputs.h"
 #include "model/transitions/transitlist.h"
 
 #include <cstddef>
@@ -21,9 +22,6 @@ class TableWriter;
 }
 
 namespace model {
-
-inline constexpr const char *kTransitTable = "TRANSIT.DBF";
-inline constexpr const char *kAverageTable = "AVERAGE.DBF";
 
 // The widths of the code columns Id_plot and Id_species, in characters (the tables are written in a
 // single-byte code page). The standard CHAR(10) and CHAR(2) are kept whenever the run's codes fit

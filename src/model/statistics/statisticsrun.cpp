@@ -93,72 +93,26 @@ void removeOtherNames(const data::Connection &connection, const char *name)
 
 } // namespace
 
-std::vector<std::string> QuerySelection::plots()
-{
-    m_query.close();
-    m_plots = data::listValues(m_query, m_setup.tableFile, m_setup.roles.plot, "", m_setup.conditions);
-    return m_plots;
-}
-
-std::vector<std::string> QuerySelection::selectPlot(std::size_t index)
-{
-    const auto &roles = m_setup.roles;
-    const std::string species = data::columnName(roles.species);
-    std::vector<std::string> sql{"SELECT " + species + ", " + data::treeCount(roles) + " FROM " +
-                                     data::tableName(m_setup.tableFile),
-                                 "WHERE (" + data::columnName(roles.plot) + "=:PlotNames)"};
-    if (!m_setup.conditions.empty()) sql.push_back("and " + m_setup.conditions);
-    sql.push_back("GROUP BY " + species);
-    m_query.close();
-    m_query.setSql(sql);
-    m_query.prepare();
-    m_query.setParam("PlotNames", m_plots.at(index));
-    m_species.clear();
-    m_query.open();
-    try {
-        for (; !m_query.eof(); m_query.next()) {
-            // A blank species is listed, but the count by species name finds no tree for it.
-            const bool blank = m_query.valueIsNull(0);
-            m_species.emplace_back(m_query.valueText(0), blank ? 0 : common::strToInt(m_query.valueText(1)));
-        }
-    } catch (...) {
-        m_query.close();
-        throw;
-    }
-    m_query.close();
-    std::sort(m_species.begin(), m_species.end(),
-              [](const auto &a, const auto &b) { return data::listsBefore(a.first, b.first); });
-    std::vector<std::string> names;
-    for (const auto &entry : m_species)
-        names.push_back(entry.first);
-    return names;
-}
-
-long long QuerySelection::selectSpecies(std::size_t index)
-{
-    return m_species.at(index).second;
-}
-
 namespace {
+
+// The pairs of plot and species the run takes: those with more trees than the fewest the statistics
+// are computed from.
+bool enoughTrees(long long count)
+{
+    return count > static_cast<long long>(kMinTrees);
+}
 
 // The widths that hold the plot names and species codes of every pair with enough trees, as the run
 // will walk them, read in one pass over the table.
 CodeWidths RunCodeWidths(data::Query &query, const TableSetup &setup)
 {
-    const auto &roles = setup.roles;
-    const std::string plot = data::columnName(roles.plot), species = data::columnName(roles.species);
-    std::vector<std::string> sql{"SELECT " + plot + ", " + species + ", " + data::treeCount(roles) +
-                                 " FROM " + data::tableName(setup.tableFile)};
-    if (!setup.conditions.empty()) sql.push_back("WHERE " + setup.conditions);
-    sql.push_back("GROUP BY " + plot + ", " + species);
     query.close();
-    query.setSql(sql);
+    query.setSql(data::pairCountSql(setup.tableFile, setup.roles, setup.conditions));
     query.open();
     std::set<std::string> plots, codes;
     try {
         for (; !query.eof(); query.next()) {
-            if (query.valueIsNull(1) || common::strToInt(query.valueText(2)) <= kMinTreesForStatistics)
-                continue;
+            if (query.valueIsNull(1) || !enoughTrees(common::strToInt(query.valueText(2)))) continue;
             plots.insert(query.valueText(0));
             codes.insert(query.valueText(1));
         }
@@ -196,8 +150,7 @@ void StatisticsRun::writeSpecies(Output &output, const std::string &plot, const 
 {
     const auto &years = m_setup.years;
     m_query.close();
-    m_query.setSql(data::treeQuerySql(m_setup.tableFile, m_setup.roles, m_setup.conditions));
-    m_query.prepare();
+    data::prepareTreeQuery(m_query, m_setup.tableFile, m_setup.roles, m_setup.conditions);
     // One read serves both the transitions and the yearly statistics.
     const TreeValues trees = ReadTreeValues(m_query, plot, species, years);
 
@@ -220,7 +173,7 @@ void StatisticsRun::writeSpecies(Output &output, const std::string &plot, const 
 StatisticsSummary StatisticsRun::execute(PlotSpeciesSelection &selection, common::MessageSink &sink,
                                          common::Progress *progress)
 {
-    CheckRunInputs(m_connection, m_setup, m_settings);
+    CheckRunInputs(m_connection, m_setup, m_settings.interval);
     // Two runs at once would each rename their own pair into place, and could leave one table of each.
     const common::WriterLock lock(fullPath(m_connection.directory() / kStatisticsLock));
     if (!lock.held())
@@ -267,7 +220,7 @@ StatisticsSummary StatisticsRun::execute(PlotSpeciesSelection &selection, common
             }
             const auto species = selection.selectPlot(p);
             for (std::size_t s = 0; s < species.size(); ++s) {
-                if (selection.selectSpecies(s) <= kMinTreesForStatistics) continue;
+                if (!enoughTrees(selection.selectSpecies(s))) continue;
                 // The species' rows are written after its trees are read: a stopped read wrote none.
                 writeSpecies(output, plots[p], species[s]);
                 ++summary.speciesProcessed;

@@ -1,10 +1,10 @@
 // The statistics run: the transition matrices and yearly statistics of every plot and species with
-// more than 5 trees, written to TRANSIT.DBF and AVERAGE.DBF in the data directory. The window's
-// "Statistics" button and `fenoris-cli statistics` both run it, so both write the same rows.
+// more than kMinTrees (5) trees, written to TRANSIT.DBF and AVERAGE.DBF in the data directory. The
+// window's "Statistics" button and `fenoris-cli statistics` both run it, so both write the same rows.
 #pragma once
 
-#include "data/selection.h"
-#include "model/survey/modelsettings.h"
+#include "model/survey/tablesetup.h"
+#include "model/transitions/modelsettings.h"
 
 #include <cstddef>
 #include <string>
@@ -22,56 +22,11 @@ class Query;
 
 namespace model {
 
-// What the queries of the run are built from: the data table, its column roles and year list, and
-// the user's extra condition.
-struct TableSetup
-{
-    std::string tableFile; // file name in the connection's directory
-    data::FieldRoles roles;
-    std::string conditions; // empty or a text starting with "("
-    std::vector<data::YearColumn> years;
-};
-
-// How the run walks the plots and species, in the order of the window's lists (ascending,
-// data::listsBefore). The window implements it with its lists, so that a plot is selected with its
-// click (which fills the species list) and a species with its click (which counts its trees);
-// QuerySelection gives the same lists and counts without a window.
-class PlotSpeciesSelection
-{
-public:
-    virtual ~PlotSpeciesSelection() = default;
-    // The plot list, first to last.
-    virtual std::vector<std::string> plots() = 0;
-    // Selects plot `index` of plots() and returns its species list.
-    virtual std::vector<std::string> selectPlot(std::size_t index) = 0;
-    // Selects species `index` of the last species list and returns its tree count.
-    virtual long long selectSpecies(std::size_t index) = 0;
-};
-
-// The selection through SQL on the given query, with the user's condition: the distinct plots, and
-// per plot one query for its species with the Count of their tree identifiers, which gives the lists
-// and counts of the window's queries (distinct species of the plot, a count per species) in one
-// read of the plot's trees.
-class QuerySelection final : public PlotSpeciesSelection
-{
-public:
-    QuerySelection(data::Query &query, const TableSetup &setup) : m_query(query), m_setup(setup) {}
-    std::vector<std::string> plots() override;
-    std::vector<std::string> selectPlot(std::size_t index) override;
-    long long selectSpecies(std::size_t index) override;
-
-private:
-    data::Query &m_query;
-    const TableSetup &m_setup;
-    std::vector<std::string> m_plots;
-    std::vector<std::pair<std::string, long long>> m_species; // of the selected plot, with their counts
-};
-
 struct StatisticsSummary
 {
     int plotCount = 0;        // plots in the list
     int plotsDone = 0;        // plots walked through
-    int speciesProcessed = 0; // plot and species pairs with more than 5 trees
+    int speciesProcessed = 0; // plot and species pairs with more than kMinTrees trees
     int transitRows = 0;
     int averageRows = 0;
     std::size_t valuesLeftBlank = 0; // values that did not fit their columns
@@ -88,9 +43,6 @@ std::string CompletionText(const StatisticsSummary &summary);
 
 // The lock file a statistics run holds beside the tables while it writes them, with its process id.
 inline constexpr const char *kStatisticsLock = ".~statistics.lock";
-
-// Only plot and species pairs with more trees than this are processed.
-inline constexpr long long kMinTreesForStatistics = 5;
 
 class StatisticsRun
 {

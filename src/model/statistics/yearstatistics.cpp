@@ -9,8 +9,6 @@ namespace model {
 
 namespace {
 
-constexpr std::size_t kMinTrees = 5;
-
 YearSeries emptySeries(std::size_t years)
 {
     YearSeries s;
@@ -26,13 +24,9 @@ YearSeries emptySeries(std::size_t years)
 // and YearDead the number of dead trees.
 void addValue(YearSeries &s, std::size_t y, long long stored, ValueType type)
 {
-    if (stored < 0) return;
-    double v = static_cast<double>(stored);
-    if (type == ValueType::DamageClasses) {
-        v = ClassValue(stored > 5 ? -1 : static_cast<int>(stored));
-        // A class outside 0 to 5 has no per-cent value: the tree is left out of this year.
-        if (v < 0) return;
-    }
+    // A class outside 0 to 5 has no per-cent value: the tree is left out of this year.
+    const double v = PercentValue(stored, type);
+    if (v < 0) return;
     if (v >= 100) {
         s.YearDead[y] += 1;
     } else {
@@ -48,7 +42,7 @@ void finishYear(YearSeries &s, std::size_t y)
 {
     const int n = s.YearTrees[y];
     const double dead = s.YearDead[y];
-    if (n + dead <= 4) {
+    if (n + dead < static_cast<double>(kMinTrees)) {
         s.YearDefAvg[y] = -1;
         s.YearDefStd[y] = 0;
         s.YearDead[y] = 0;

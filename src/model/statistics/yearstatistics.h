@@ -32,10 +32,10 @@ struct YearSeries
 // The lower defoliation limit of a year: YearDefAvg - factor * YearDefStd, not clamped.
 double DefMin(const YearSeries &series, std::size_t year, double prcTreeFactor);
 
-// The statistics of already read trees. Fewer than 5 trees: every year without statistics. A year
-// needs five trees with a value; blank and negative values are passed over, and in damage-class mode
-// so is a class outside 0 to 5. A tree is dead when its per cent (in damage-class mode the class's
-// DamageClassPercent) is 100 or more.
+// The statistics of already read trees. Fewer than kMinTrees trees: every year without statistics. A
+// year needs kMinTrees trees with a value; values without a per-cent value (PercentValue: blank,
+// negative, and in damage-class mode a class outside 0 to 5) are passed over. A tree is dead when its
+// per-cent value is 100 or more.
 YearSeries ComputeYearStatistics(const TreeValues &trees, ValueType type);
 
 // The same, reading the prepared selected-trees query once (see ReadTreeValues).

@@ -36,4 +36,11 @@ double ClassValue(int damageClass)
     return DamageClassPercent[static_cast<std::size_t>(damageClass)];
 }
 
+double PercentValue(long long stored, ValueType type)
+{
+    if (stored < 0) return -1;
+    if (type == ValueType::Percent) return static_cast<double>(stored);
+    return ClassValue(stored > 5 ? -1 : static_cast<int>(stored));
+}
+
 } // namespace model

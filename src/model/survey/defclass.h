@@ -24,4 +24,9 @@ int DefClass(double value, ValueType type);
 // The DamageClassPercent entry of a class 0 to 5, otherwise -1.
 double ClassValue(int damageClass);
 
+// The per-cent value of a stored value as the yearly statistics count it: the value itself in per
+// cent, the ClassValue of a damage class; -1 for a negative value and a class outside 0 to 5, which
+// the statistics pass over.
+double PercentValue(long long stored, ValueType type);
+
 } // namespace model

@@ -3,12 +3,11 @@
 
 #include "common/asciicase.h"
 #include "common/error.h"
+#include "common/fileio.h"
 #include "data/condition.h"
 #include "data/database.h"
 #include "data/dbffile.h"
-#include "model/statistics/resulttables.h"
-#include "model/statistics/statisticsrun.h"
-#include "model/survey/modelsettings.h"
+#include "model/survey/tablesetup.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -31,16 +30,16 @@ void RequireNotResultTable(const std::filesystem::path &dir, const std::string &
         // A link or a second name of the table under a result's name is the same file all the same.
         for (const auto &entry : fs::directory_iterator(dir, ec))
             if (!same && common::equalsIgnoreCase(entry.path().filename().string(), result))
-                same = fs::equivalent(entry.path(), dir / tableFile, ec);
+                same = common::sameFile(entry.path().string(), (dir / tableFile).string());
         if (same)
             throw common::Error(std::string("The table cannot be named ") + kTransitTable + " or " +
                                 kAverageTable + ": the statistics are written under these names beside it");
     }
 }
 
-void CheckRunInputs(data::Connection &connection, TableSetup &setup, const ModelSettings &settings)
+void CheckRunInputs(data::Connection &connection, TableSetup &setup, int interval)
 {
-    if (settings.interval < 1) throw common::Error("The interval must be at least 1 year");
+    if (interval < 1) throw common::Error("The interval must be at least 1 year");
     RequireNotResultTable(connection.directory(), setup.tableFile);
 
     const auto file = connection.findFile(setup.tableFile);

@@ -11,8 +11,11 @@ class Connection;
 
 namespace model {
 
-struct ModelSettings;
 struct TableSetup;
+
+// The tables a statistics run writes beside the data table (resulttables.h).
+inline constexpr const char *kTransitTable = "TRANSIT.DBF";
+inline constexpr const char *kAverageTable = "AVERAGE.DBF";
 
 // Throws common::Error "No column has the role <role>: double-click a cell under "Specials" to assign
 // it" when column is empty: the column of a role the caller needs.
@@ -30,6 +33,6 @@ void RequireNotResultTable(const std::filesystem::path &dir, const std::string &
 // read; PlotNames or Species without a column, a role naming a column the table lacks; no survey
 // year, or a year column the table lacks; a condition refused by data::checkCondition, whose kept
 // form replaces the setup's condition.
-void CheckRunInputs(data::Connection &connection, TableSetup &setup, const ModelSettings &settings);
+void CheckRunInputs(data::Connection &connection, TableSetup &setup, int interval);
 
 } // namespace model

@@ -9,7 +9,7 @@
 #include "data/database.h"
 #include "data/tableinfo.h"
 #include "data/treeselection.h"
-#include "model/statistics/statisticsrun.h"
+#include "model/survey/tablesetup.h"
 
 #include <limits>
 

@@ -24,12 +24,17 @@ std::string columnList(const std::vector<std::string> &names)
 
 constexpr const char *kNothingWritten = "; no side file written";
 
+std::string noRoleText(const std::string &tableFile, const char *role)
+{
+    return "The roles side file of " + tableFile + " gives no column the role " + role;
+}
+
 // What the runs would misuse in a setup, as CheckColumnSetup names it; empty when nothing.
 std::string setupFault(const std::vector<data::ColumnSetup> &setup,
-                       const std::vector<model::SuggestColumn> &columns,
-                       std::map<int, std::vector<std::string>> &byYear,
-                       std::map<std::string, std::vector<std::string>> &byRole)
+                       const std::vector<model::SuggestColumn> &columns)
 {
+    std::map<int, std::vector<std::string>> byYear;
+    std::map<std::string, std::vector<std::string>> byRole;
     for (std::size_t k = 0; k < setup.size(); ++k) {
         const data::ColumnSetup &c = setup[k];
         if (!c.role.empty()) byRole[c.role].push_back(c.column);
@@ -118,29 +123,21 @@ void Survey::readSetup(bool complete)
     m_setup.years = data::readYearsSideFile(m_dataDir, m_setup.tableFile, m_columns);
     m_setup.roles = data::readRolesSideFile(m_dataDir, m_setup.tableFile, m_columns);
     if (!complete) return;
-    requireRoles({{"PlotNames", &m_setup.roles.plot},
-                  {"TreeID", &m_setup.roles.treeId},
-                  {"Species", &m_setup.roles.species}});
-    if (m_setup.years.empty())
+    if (const auto gap = FindSetupGap(m_setup)) {
+        if (gap->role) throw common::Error(noRoleText(m_setup.tableFile, gap->role));
         throw common::Error("The years side file of " + m_setup.tableFile + " gives no column a survey year");
+    }
     // Side files written by hand or by another program: what the runs would misuse is refused.
     std::vector<data::ColumnSetup> stored;
-    const std::pair<const char *, const std::string *> roles[] = {{"PlotNames", &m_setup.roles.plot},
-                                                                  {"TreeID", &m_setup.roles.treeId},
-                                                                  {"Species", &m_setup.roles.species},
-                                                                  {"DBH", &m_setup.roles.dbh},
-                                                                  {"Height", &m_setup.roles.height}};
     for (const std::string &column : m_columns) {
         data::ColumnSetup c{column, 0, {}};
         for (const data::YearColumn &year : m_setup.years)
             if (year.field == column) c.year = year.year;
-        for (const auto &[role, field] : roles)
-            if (*field == column) c.role = role;
+        for (const char *role : data::kRoleNames)
+            if (*data::roleField(m_setup.roles, role) == column) c.role = role;
         stored.push_back(c);
     }
-    std::map<int, std::vector<std::string>> byYear;
-    std::map<std::string, std::vector<std::string>> byRole;
-    if (const std::string fault = setupFault(stored, {}, byYear, byRole); !fault.empty())
+    if (const std::string fault = setupFault(stored, {}); !fault.empty())
         throw common::Error("The side files of " + m_setup.tableFile + ": " + fault);
 }
 
@@ -153,9 +150,7 @@ void Survey::readRoles()
 void Survey::requireRoles(std::initializer_list<std::pair<const char *, const std::string *>> roles) const
 {
     for (const auto &[role, column] : roles)
-        if (column->empty())
-            throw common::Error("The roles side file of " + m_setup.tableFile + " gives no column the role " +
-                                role);
+        if (column->empty()) throw common::Error(noRoleText(m_setup.tableFile, role));
 }
 
 void Survey::setConditions(const std::string &conditions)
@@ -166,18 +161,21 @@ void Survey::setConditions(const std::string &conditions)
 void CheckColumnSetup(const std::vector<data::ColumnSetup> &setup,
                       const std::vector<model::SuggestColumn> &columns, bool complete)
 {
-    std::map<int, std::vector<std::string>> byYear;
-    std::map<std::string, std::vector<std::string>> byRole;
-    const std::string fault = setupFault(setup, columns, byYear, byRole);
+    const std::string fault = setupFault(setup, columns);
     if (!fault.empty()) throw common::Error(fault + kNothingWritten);
     if (!complete) return;
-    for (const char *role : {data::kRoleNames[0], data::kRoleNames[1], data::kRoleNames[2]})
-        if (byRole.find(role) == byRole.end())
-            throw common::Error("No column has the role " + std::string(role) + ": give it with --role " +
-                                role + "=COLUMN" + kNothingWritten);
-    if (byYear.empty())
+    TableSetup given;
+    for (const data::ColumnSetup &c : setup) {
+        if (std::string *field = data::roleField(given.roles, c.role)) *field = c.column;
+        if (c.year != 0) given.years.push_back({c.year, c.column});
+    }
+    if (const auto gap = FindSetupGap(given)) {
+        if (gap->role)
+            throw common::Error("No column has the role " + std::string(gap->role) +
+                                ": give it with --role " + gap->role + "=COLUMN" + kNothingWritten);
         throw common::Error("No column has a survey year: give them with --year COLUMN=YEAR" +
                             std::string(kNothingWritten));
+    }
 }
 
 } // namespace model

@@ -5,8 +5,8 @@
 #pragma once
 
 #include "data/database.h"
-#include "model/import/suggest.h"
-#include "model/statistics/statisticsrun.h"
+#include "data/sidefiles.h"
+#include "model/survey/tablesetup.h"
 
 #include <filesystem>
 #include <functional>

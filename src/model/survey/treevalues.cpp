@@ -5,6 +5,7 @@
 #include "common/error.h"
 #include "data/database.h"
 #include "data/dbffile.h"
+#include "data/treeselection.h"
 
 #include <algorithm>
 
@@ -24,10 +25,7 @@ StoredValue ReadStoredValue(const data::Query &query, const std::string &field)
 TreeValues ReadTreeValues(data::Query &query, const std::string &plot, const std::string &species,
                           const std::vector<data::YearColumn> &years)
 {
-    if (query.isActive()) query.close();
-    query.setParam("PlotNames", plot);
-    query.setParam("NSpecies", species);
-    query.open();
+    data::openTreeQuery(query, plot, species);
     TreeValues trees(years.size());
     std::vector<StoredValue> row(years.size());
     try {

@@ -15,6 +15,11 @@ class Query;
 
 namespace model {
 
+// The fewest trees of a plot and species that its yearly statistics and transition matrices are
+// computed from, and the fewest trees with a value that a survey year's statistics need. The
+// statistics run takes the pairs with more trees than this.
+inline constexpr std::size_t kMinTrees = 5;
+
 // One tree's value in one survey year as stored, rounded to a whole number with ties to even;
 // nullopt for a blank value (the tree was not observed that year).
 using StoredValue = std::optional<long long>;
@@ -48,8 +53,8 @@ private:
 // a number (data::Query::numberOrBlank), and for a column the query lacks.
 StoredValue ReadStoredValue(const data::Query &query, const std::string &field);
 
-// Sets the parameters PlotNames and NSpecies of the prepared selected-trees query (data::treeQuerySql)
-// to plot and species, opens it, reads every row once and leaves it closed. Engine errors propagate.
+// Opens the prepared selected-trees query (data::prepareTreeQuery) on plot and species
+// (data::openTreeQuery), reads every row once and leaves it closed. Engine errors propagate.
 TreeValues ReadTreeValues(data::Query &query, const std::string &plot, const std::string &species,
                           const std::vector<data::YearColumn> &years);
 

@@ -12,6 +12,9 @@ namespace model {
 // it is left out of the average and makes up the dead share.
 inline constexpr std::array<double, 5> ModelClassPercent{5.0, 22.5, 42.5, 62.5, 82.5};
 
+// Model steps per transition record: the projection goes this many intervals beyond its start.
+inline constexpr int kModelSteps = 10;
+
 // Shares of the classes 0 to 5, summing to 1.
 using Distribution = std::array<double, 6>;
 

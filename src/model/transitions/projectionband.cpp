@@ -3,7 +3,7 @@
 
 #include "common/error.h"
 #include "common/numbers.h"
-#include "model/pictures/modelchart.h"
+#include "stats/distributions.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,17 +36,11 @@ double unsortedQuantile(const double *values, std::size_t n, double q, std::vect
     return lowValue + (h - static_cast<double>(low)) * (highValue - lowValue);
 }
 
-void checkLevel(double level)
-{
-    if (!(level > 0 && level < 1))
-        throw common::Error("The band level must lie between 0 and 1, not " + common::floatToText(level));
-}
-
 } // namespace
 
 int MinBandDraws(double level)
 {
-    checkLevel(level);
+    stats::RequireLevel(level, "The band level");
     const double tail = (1 - level) / 2;
     // Rounded first: 0.98 leaves a tail of 0.010000000000000009, and 1000 draws are enough for it.
     const double needed = std::ceil(kMinDrawsBeyondBand / tail - 1e-9);
@@ -65,7 +59,7 @@ int DefaultBandDraws(double level)
 
 void CheckBandSettings(const BandSettings &settings)
 {
-    checkLevel(settings.level);
+    stats::RequireLevel(settings.level, "The band level");
     if (settings.draws < 1 || settings.draws > kMaxBandDraws)
         throw common::Error("The band draws must be from 1 to " + std::to_string(kMaxBandDraws) + ", not " +
                             std::to_string(settings.draws));

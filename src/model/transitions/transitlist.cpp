@@ -17,9 +17,7 @@ void finishRecord(TTransit &r)
     r.NTree = 0;
     r.Count = r.T;
     for (std::size_t a = 0; a < 6; ++a) {
-        double sum = 0;
-        for (double count : r.T[a])
-            sum += count;
+        const double sum = RowTrees(r.T[a]);
         r.RowSum[a] = sum;
         if (sum == 0) {
             r.T[a][a] = 1;
@@ -55,7 +53,7 @@ std::optional<std::vector<TTransit>> BuildTransitList(const TreeValues &trees, c
                                                       const std::vector<data::YearColumn> &years,
                                                       int interval, ValueType type)
 {
-    if (trees.treeCount() < kMinTransitTrees) return std::nullopt;
+    if (trees.treeCount() < kMinTrees) return std::nullopt;
 
     std::vector<TTransit> list;
     std::vector<std::pair<std::size_t, std::size_t>> columns; // year indices of each record

@@ -17,9 +17,6 @@ class Query;
 namespace model {
 
 // One pair of survey years of a plot and species. The species and the interval are the caller's.
-// The fewest trees of a plot and species that BuildTransitList counts transitions of.
-inline constexpr std::size_t kMinTransitTrees = 5;
-
 struct TTransit
 {
     std::string Plot;
@@ -36,6 +33,15 @@ struct TTransit
     int NTree = 0; // trees counted into the matrix
 };
 
+// The trees of a row of tree counts (a row of TTransit::Count): its counts summed in class order.
+inline double RowTrees(const std::array<double, 6> &counts)
+{
+    double sum = 0;
+    for (double count : counts)
+        sum += count;
+    return sum;
+}
+
 // Counts one tree: both values need a class (a blank or an unclassed value leaves the tree out of
 // this pair). No test for negative values: in per cent -10 to -1 is class 0.
 void CountTransition(TTransit &record, const StoredValue &from, const StoredValue &to, ValueType type);
@@ -45,7 +51,7 @@ void CountTransition(TTransit &record, const data::Query &query, ValueType type)
 
 // One record per pair of survey years i, j (in the order of the year list, i outer, j inner) with
 // years[j] - years[i] == interval, counted over the trees, rows turned into shares, and records
-// without any counted tree dropped. nullopt when there are fewer than 5 trees; an empty list when no
+// without any counted tree dropped. nullopt when there are fewer than kMinTrees trees; an empty list when no
 // pair lies the interval apart or none had a tree with a class in both years.
 std::optional<std::vector<TTransit>> BuildTransitList(const TreeValues &trees, const std::string &plot,
                                                       const std::vector<data::YearColumn> &years,

@@ -3,9 +3,9 @@
 
 #include "common/error.h"
 #include "common/numbers.h"
+#include "stats/distributions.h"
 
 #include <boost/math/distributions/chi_squared.hpp>
-#include <boost/math/distributions/normal.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -14,21 +14,6 @@
 #include <string>
 
 namespace model {
-
-double WilsonZ(double level)
-{
-    if (!(level > 0 && level < 1))
-        throw common::Error("The interval level must lie between 0 and 1, not " + common::floatToText(level));
-    // (1 + level) / 2 rounds to 1 for a level next to 1, where the quantile is infinite; (1 - level) / 2
-    // does not, and the upper tail gives every level below 1 its quantile.
-    try {
-        const double p = (1 + level) / 2;
-        if (p < 1) return boost::math::quantile(boost::math::normal(), p);
-        return boost::math::quantile(boost::math::complement(boost::math::normal(), (1 - level) / 2));
-    } catch (const std::exception &) {
-        throw common::Error("The interval level " + common::floatToText(level) + " has no normal quantile");
-    }
-}
 
 ShareInterval WilsonInterval(double count, double n, double z)
 {
@@ -50,8 +35,7 @@ TransitEstimate EstimateTransit(const TTransit &record, double z)
     TransitEstimate rows;
     for (std::size_t i = 0; i < 6; ++i) {
         RowEstimate &row = rows[i];
-        for (double count : record.Count[i])
-            row.n += count;
+        row.n = RowTrees(record.Count[i]);
         row.observed = row.n > 0;
         for (std::size_t j = 0; j < 6; ++j) {
             CellEstimate &cell = row.cells[j];
@@ -70,7 +54,7 @@ TransitEstimate EstimateTransit(const TTransit &record, double z)
 
 std::vector<TransitEstimate> EstimateTransits(const std::vector<TTransit> &list, double level)
 {
-    const double z = WilsonZ(level);
+    const double z = stats::IntervalZ(level);
     std::vector<TransitEstimate> estimates;
     estimates.reserve(list.size());
     for (const auto &record : list)
@@ -89,11 +73,9 @@ std::optional<HomogeneityTest> TestHomogeneity(const std::vector<TTransit> &list
         double pooledN = 0;
         int periodsObserved = 0;
         for (const auto &record : list) {
-            double n = 0;
-            for (std::size_t j = 0; j < 6; ++j) {
+            for (std::size_t j = 0; j < 6; ++j)
                 pooledCount[j] += record.Count[i][j];
-                n += record.Count[i][j];
-            }
+            const double n = RowTrees(record.Count[i]);
             pooledN += n;
             if (n > 0) ++periodsObserved;
         }
@@ -104,9 +86,7 @@ std::optional<HomogeneityTest> TestHomogeneity(const std::vector<TTransit> &list
             ++cellsPositive;
             const double pooled = pooledCount[j] / pooledN;
             for (const auto &record : list) {
-                double n = 0;
-                for (double count : record.Count[i])
-                    n += count;
+                const double n = RowTrees(record.Count[i]);
                 if (n == 0) continue;
                 const double deviation = record.Count[i][j] / n - pooled;
                 test.chi2 += n * deviation * deviation / pooled;

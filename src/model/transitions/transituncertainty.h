@@ -15,20 +15,16 @@ namespace model {
 // The interval level when none is asked for.
 inline constexpr double kDefaultIntervalLevel = 0.95;
 
-// The standard normal quantile of (1 + level) / 2, exact to double precision: 1.959963984540054 for
-// 0.95. A level outside the open interval (0, 1), or not a number, throws common::Error.
-double WilsonZ(double level);
-
 struct ShareInterval
 {
     double lo = 0;
     double hi = 1;
 };
 
-// The Wilson score interval of a share count / n at the quantile z: centre (p + z²/2n) / (1 + z²/n),
-// half-width z / (1 + z²/n) * sqrt(p(1 - p)/n + z²/4n²), with p = count / n. A count of 0 gives
-// lo = 0 and a count of n gives hi = 1 exactly. Needs 0 <= count <= n and n > 0; otherwise throws
-// common::MathError.
+// The Wilson score interval of a share count / n at the quantile z (stats::IntervalZ of the level):
+// centre (p + z²/2n) / (1 + z²/n), half-width z / (1 + z²/n) * sqrt(p(1 - p)/n + z²/4n²), with
+// p = count / n. A count of 0 gives lo = 0 and a count of n gives hi = 1 exactly. Needs
+// 0 <= count <= n and n > 0; otherwise throws common::MathError.
 ShareInterval WilsonInterval(double count, double n, double z);
 
 struct CellEstimate
@@ -49,10 +45,11 @@ struct RowEstimate
 // The estimates of one record's 36 cells, row = class of the first year.
 using TransitEstimate = std::array<RowEstimate, 6>;
 
-// The estimates of a record from its tree counts (TTransit::Count), at the quantile z (see WilsonZ).
+// The estimates of a record from its tree counts (TTransit::Count), at the quantile z (stats::IntervalZ
+// of the level).
 TransitEstimate EstimateTransit(const TTransit &record, double z);
 
-// The estimates of every record of a list, in its order, at the given interval level (see WilsonZ;
+// The estimates of every record of a list, in its order, at the given interval level (stats::IntervalZ;
 // a level out of range throws common::Error).
 std::vector<TransitEstimate> EstimateTransits(const std::vector<TTransit> &list,
                                               double level = kDefaultIntervalLevel);

@@ -1,5 +1,5 @@
 // The share factor of the lower defoliation limit.
-#include "model/survey/modelsettings.h"
+#include "model/transitions/modelsettings.h"
 
 #include "stats/distributions.h"
 
