@@ -49,7 +49,7 @@ double levelOption(const Options &options)
             throw common::ConvertError("--level: " + std::string(e.what()));
         }
     }
-    if (!(level > 0 && level < 1)) throw common::Error("--level must be more than 0 and less than 1");
+    stats::RequireLevel(level, "--level");
     // A level whose quantile cannot be computed is refused here, in plain words.
     stats::IntervalZ(level);
     return level;

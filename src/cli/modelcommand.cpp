@@ -10,6 +10,7 @@
 #include "common/numbers.h"
 #include "data/selection.h"
 #include "model/pictures/modelchart.h"
+#include "stats/distributions.h"
 
 #include <algorithm>
 #include <charconv>
@@ -33,11 +34,10 @@ std::optional<model::BandSettings> bandOptions(const Options &options)
     const std::string level = options.value("band");
     try {
         band.level = static_cast<double>(common::strToFloat(level));
-    } catch (const common::ConvertError &) {
-        band.level = -1;
+    } catch (const common::ConvertError &e) {
+        throw common::ConvertError("--band: " + std::string(e.what()));
     }
-    if (!(band.level > 0 && band.level < 1))
-        throw common::Error("--band must be a level between 0 and 1 (such as 0.95), not '" + level + "'");
+    stats::RequireLevel(band.level, "--band");
     // Without --draws: enough for the level (a level no number of draws serves is refused here).
     const std::string draws = options.value("draws", std::to_string(model::DefaultBandDraws(band.level)));
     try {

@@ -274,11 +274,11 @@ TEST(ModelCommand, BandAddsLowAndHighToTheProjectionsOnly)
     {
         const char *options, *message;
     } refused[] = {
-        {"--band 0", "--band must be a level between 0 and 1 (such as 0.95), not '0'\n"},
-        {"--band 1", "--band must be a level between 0 and 1 (such as 0.95), not '1'\n"},
-        {"--band 95", "--band must be a level between 0 and 1 (such as 0.95), not '95'\n"},
-        {"--band nan", "--band must be a level between 0 and 1 (such as 0.95), not 'nan'\n"},
-        {"--band x", "--band must be a level between 0 and 1 (such as 0.95), not 'x'\n"},
+        {"--band 0", "--band must lie between 0 and 1, not 0\n"},
+        {"--band 1", "--band must lie between 0 and 1, not 1\n"},
+        {"--band 95", "--band must lie between 0 and 1, not 95\n"},
+        {"--band nan", "--band: 'nan' is not a valid floating point value\n"},
+        {"--band x", "--band: 'x' is not a valid floating point value\n"},
         {"--band 0.9 --draws 0", "--draws must be a whole number from 1 to 1000000, not '0'\n"},
         {"--band 0.9 --draws 2.5", "--draws must be a whole number from 1 to 1000000, not '2.5'\n"},
         {"--band 0.9 --draws 1000001", "--draws must be a whole number from 1 to 1000000, not '1000001'\n"},

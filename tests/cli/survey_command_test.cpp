@@ -72,7 +72,7 @@ TEST(SurveyCommand, RefusesValuesAndATableWithoutTrees)
         std::string message;
     };
     const Case cases[] = {
-        {table + " --level 1.5", 1, "--level must be more than 0 and less than 1"},
+        {table + " --level 1.5", 1, "--level must lie between 0 and 1, not 1.5"},
         {table + " --level x", 1, "--level: "},
         {table + " --share 150", 1, "--share must be from 0 to 100"},
         {table + " --min-trees 0", 1, "--min-trees must be from 1 to 9999"},
