@@ -4,9 +4,11 @@
 # processors, the time per plot and species (one picture, one section of a plot page and one index
 # row each), the processor time over the wall time (how well the workers keep the processors busy;
 # target at least 1.7 with 2 processors) and the peak memory, with the load average before the runs
-# (other work on the machine lowers the ratio). Target: the whole report in under 30 s.
+# (other work on the machine lowers the ratio). Target: the whole report in under 30 s, also with
+# every model curve's band (BAND=0.9 in the environment: a Graph.ini with the band on at that level).
 #
 #   bench/report_run.sh build/src/cli/fenoris-cli [DIR] [RUNS]
+#   BAND=0.9 bench/report_run.sh build/src/cli/fenoris-cli
 set -euo pipefail
 
 cli=$(realpath "${1:?usage: report_run.sh FENORIS-CLI [DIR] [RUNS]}")
@@ -19,13 +21,19 @@ if [[ ! -f T.dbf ]]; then
     "$cli" generate T.dbf --trees 100000 --plots 5000 --years 30 >/dev/null
 fi
 "$cli" query . "SELECT Count(*) FROM T" >/dev/null # a warm page cache
+band=()
+if [[ -n "${BAND:-}" ]]; then
+    printf 'BandOn=1\r\nBandLevel=%s\r\n' "$BAND" >band.ini
+    band=(--graph-ini band.ini)
+    echo "with the band at $BAND"
+fi
 echo "load average before the runs: $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) processors"
 
 for jobs in 1 "$(nproc)"; do
     times=()
     for ((run = 0; run < runs; run++)); do
         rm -rf report time.txt
-        /usr/bin/time -o time.txt -f "%e %M %U %S" "$cli" report T.dbf --out report --jobs "$jobs" >/dev/null 2>&1
+        /usr/bin/time -o time.txt -f "%e %M %U %S" "$cli" report T.dbf --out report --jobs "$jobs" "${band[@]}" >/dev/null 2>&1
         times+=("$(tail -1 time.txt)")
     done
     median=$(printf '%s\n' "${times[@]}" | sort -n | sed -n "$(((runs + 1) / 2))p")
