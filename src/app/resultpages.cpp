@@ -348,6 +348,11 @@ void TransitPage::showTransitUncertainty()
                                          model::TestHomogeneity(TransitRecords, model::ExactP::WhenRough)))
                                    : QString(kCountsNotAtHand);
     LbHomogeneity->setText(line);
+    // The wide cells and a long line under the matrix need more room than the window may have: the
+    // page asks for it, and the window grows to show the whole matrix, its row counts and the line.
+    LbHomogeneity->resize(std::max(700, LbHomogeneity->sizeHint().width()), LbHomogeneity->height());
+    const int lineRight = LbHomogeneity->x() + LbHomogeneity->sizeHint().width();
+    setMinimumWidth(std::max(cellLeft(kMatrixSize, wide) + 110, lineRight) + 6);
 }
 
 void TransitPage::CheckShowIntervalsClick()

@@ -13,6 +13,7 @@
 #include "support/testsupport.h"
 #include "treetable.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QGroupBox>
@@ -501,6 +502,10 @@ TEST_F(ResultsTest, TransitPageShowsTheTreesOfEachRowTheIntervalsAndTheHomogenei
     const QRect last = transitField(*form, 1, 5)->geometry();
     EXPECT_GE(transitRowCount(*form, 1)->x(), last.right());
     EXPECT_FALSE(control<QGroupBox>(form.get(), "GroupClipboard")->geometry().intersects(last));
+    // The window makes room for them: nothing of the matrix is cut off at its edge.
+    QApplication::processEvents();
+    const QWidget *page = control<QWidget>(form.get(), "TabSheetTransit");
+    EXPECT_LE(transitRowCount(*form, 1)->geometry().right(), page->width());
 
     control<QCheckBox>(form.get(), "CheckShowIntervals")->setChecked(false);
     EXPECT_EQ(matrixShown(), asShown(kIdentity));
@@ -516,6 +521,10 @@ TEST_F(ResultsTest, TransitPageShowsTheTreesOfEachRowTheIntervalsAndTheHomogenei
     EXPECT_EQ(control<QLabel>(form.get(), "LbHomogeneity")->text(),
               "No tree counts: TRANSIT.DBF does not hold the matrices of the trees "
               "now selected (run Statistics again)");
+    QApplication::processEvents();
+    EXPECT_LE(control<QLabel>(form.get(), "LbHomogeneity")->x() +
+                  control<QLabel>(form.get(), "LbHomogeneity")->sizeHint().width(),
+              page->width());
     control<QCheckBox>(form.get(), "CheckShowIntervals")->setChecked(true);
     EXPECT_EQ(matrixShown(), asShown(kIdentity));
     EXPECT_EQ(dialogs.pending(), 0u);
