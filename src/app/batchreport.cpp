@@ -20,8 +20,6 @@
 #include <QFileInfo>
 #include <QUrl>
 
-#include <filesystem>
-
 namespace app {
 
 namespace {
@@ -113,10 +111,8 @@ void BatchRuns::BtnReportClick()
     const model::ReportTableCheck tableCheck(table);
     model::RequireRole(m_state.fieldRoles().species, "Species");
     // The names the batch run's settings dialog keeps beside the table, when it has kept any.
-    const std::string namesFile = m_state.dataDir() + model::kSpeciesNamesFile;
-    auto names =
-        model::TableSpeciesNames(m_state.Survey.connection(), setup,
-                                 std::filesystem::is_regular_file(namesFile) ? namesFile : "", m_sink);
+    auto names = model::TableSpeciesNames(m_state.Survey.connection(), setup,
+                                          model::SpeciesNamesBeside(m_state.dataDir()), m_sink);
 
     common::ReplacingFolder folder(targetPath, exists, [&table](const std::string &folderPath) {
         model::CheckReplaceableReport(folderPath, table);

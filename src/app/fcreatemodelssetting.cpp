@@ -208,9 +208,8 @@ void TFormCreateModelsSetting::BtnSpReadClick()
 void TFormCreateModelsSetting::useSpeciesNamesBeside(const std::string &tableFolder)
 {
     m_namesFolder = model::WithTrailingSeparator(tableFolder);
-    const std::string file = m_namesFolder + model::kSpeciesNamesFile;
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(file, ec)) ReadSpeciesNamesFile(file);
+    if (const std::string file = model::SpeciesNamesBeside(m_namesFolder); !file.empty())
+        ReadSpeciesNamesFile(file);
 }
 
 void TFormCreateModelsSetting::ReadSpeciesNamesFile(const std::string &path)

@@ -44,13 +44,6 @@ void setupNumberEdit(QLineEdit *edit, UpDown *upDown, int minimum, int maximum, 
     upDown->setPosition(start);
 }
 
-// The check of a band's level, as the command line's: strictly between 0 and 1, and a level whose
-// draws the program can make. Throws common::Error naming the level.
-void checkBandLevel(double level)
-{
-    model::DefaultBandDraws(level);
-}
-
 } // namespace
 
 ModelPage::ModelPage(PageHost &host, Dialogs &dialogs, QWidget *parent)
@@ -182,7 +175,9 @@ double ModelPage::typedBandLevel() const
         throw common::Error("The band level must be a number between 0 and 1, such as 0.95, not '" + text +
                             "'");
     }
-    checkBandLevel(level);
+    // Strictly between 0 and 1, and a level whose draws the program can make, as the command line
+    // checks it: common::Error naming the level otherwise.
+    model::DefaultBandDraws(level);
     return level;
 }
 

@@ -11,6 +11,7 @@
 #include "data/treeselection.h"
 #include "model/survey/tablesetup.h"
 
+#include <filesystem>
 #include <limits>
 
 namespace model {
@@ -46,6 +47,13 @@ std::string SpeciesNamesText(const std::vector<SpeciesNameRow> &rows, const std:
         text += "\r\n";
     }
     return text;
+}
+
+std::string SpeciesNamesBeside(const std::string &dataDir)
+{
+    const std::string file = dataDir + kSpeciesNamesFile;
+    std::error_code ec;
+    return std::filesystem::is_regular_file(file, ec) ? file : std::string();
 }
 
 int ReadSpeciesNames(std::vector<SpeciesNameRow> &rows, const std::string &bytes, const std::string &codePage,

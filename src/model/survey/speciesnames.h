@@ -48,6 +48,10 @@ std::string SpeciesNamesText(const std::vector<SpeciesNameRow> &rows, const std:
 int ReadSpeciesNames(std::vector<SpeciesNameRow> &rows, const std::string &bytes, const std::string &codePage,
                      common::MessageSink *sink = nullptr, const std::string &file = "");
 
+// The file of species names kept beside the table in the folder dataDir (with its trailing
+// separator), as "Create all models" writes it; an empty name when there is no such file.
+std::string SpeciesNamesBeside(const std::string &dataDir);
+
 // Every species of the table under the setup's condition, in the order of the species lists, each
 // named as the file of species names `file` names it (none for an empty name), read in the table's
 // code page with its messages to sink. The window's report and the commands take their names here.
