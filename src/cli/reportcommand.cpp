@@ -145,12 +145,12 @@ private:
     int m_fd;
 };
 
-// The plots of a listed report written by worker processes, each taking every jobs-th plot: it opens
-// the table anew (a connection of the engine must not be shared across processes) with the setup
-// this process read, computes the figures, draws the pictures, writes the pages and sends the figures
-// back. A worker checks that the table is still the file this process noted, when it opens it and
-// after each plot, so that no figure of a changed table is sent. Only this process writes index.html
-// and summary.csv, once every worker has ended well.
+// The plots of a listed report written by worker processes, each taking every jobs-th plot: it
+// computes the figures from the trees this process read as it listed the plots (the workers are forked
+// after, and never touch the engine's connection), draws the pictures, writes the pages and sends the
+// figures back. A worker checks that the table is still the file this process noted, when it starts
+// and after each plot, so that a table changed meanwhile ends the report early. Only this process
+// writes the survey's files, index.html and summary.csv, once every worker has ended well.
 class PlotWorkers
 {
 public:
@@ -203,15 +203,12 @@ void PlotWorkers::work(std::size_t first, std::size_t step, int fd)
     try {
         // The folder is flushed whole when it is put in place: no file need wait for the disk.
         const common::DeferredSync deferSync;
-        // The side files are not read again: the plots were listed with this process's setup.
-        model::Survey survey(m_request.table);
+        // The trees were read as the plots were listed, before this process was forked: the table is
+        // not opened again.
         m_table.check();
-        const model::TableSetup &setup = m_run.setup();
-        data::Query trees(survey.connection());
-        data::prepareTreeQuery(trees, setup.tableFile, setup.roles, setup.conditions);
         FrameSink sink(fd);
         for (std::size_t p = first; p < m_run.plotCount(); p += step) {
-            m_run.writePlot(p, trees, m_pictures, sink);
+            m_run.writePlot(p, m_pictures, sink);
             m_table.check();
             const auto [begin, end] = m_run.plotRows(p);
             for (std::size_t r = begin; r < end; ++r)
@@ -438,7 +435,7 @@ int runReport(const Args &args, std::ostream &out, std::ostream &err)
             progress.setUnit("listing plot");
             for (std::size_t p = 0; p < count; ++p) {
                 progress.step(static_cast<int>(p), static_cast<int>(count), run.plotName(p));
-                run.listPlot(p, selection, sink);
+                run.listPlot(p, selection, trees.query, sink);
             }
             progress.setUnit("plot");
             PlotWorkers(run, request, pictures, tableCheck).run(sink, progress);

@@ -82,7 +82,8 @@ TEST_F(SurveyReportTest, WritesTheCommandsReportAndOpensItOnRequest)
                                   "' --jobs 1")
                   .status,
               0);
-    for (const char *file : {"summary.csv", "plots/A1.html", "plots/B2.html"})
+    for (const char *file : {"summary.csv", "survey.csv", "survey_trends.csv", "survey_years_all.svg",
+                             "survey_slopes_SM.svg", "plots/A1.html", "plots/B2.html"})
         EXPECT_EQ(readBytes(report / file), readBytes(cli / file)) << file;
     EXPECT_NE(readBytes(report / "plots" / "A1.html").find("<caption>1995–1996, 12 trees</caption>"),
               std::string::npos);
@@ -119,7 +120,18 @@ TEST_F(SurveyReportTest, ReplacesOnlyAReportAndOnlyWhenAskedAndCancelLeavesIt)
     EXPECT_TRUE(testsupport::namesIn(report).empty());
 
     // The report written, then written again over itself.
-    const std::vector<std::string> written{".fenoris-report", "index.html", "plots", "summary.csv"};
+    const std::vector<std::string> written{".fenoris-report",
+                                           "index.html",
+                                           "plots",
+                                           "summary.csv",
+                                           "survey.csv",
+                                           "survey_slopes_BK.svg",
+                                           "survey_slopes_SM.svg",
+                                           "survey_slopes_all.svg",
+                                           "survey_trends.csv",
+                                           "survey_years_BK.svg",
+                                           "survey_years_SM.svg",
+                                           "survey_years_all.svg"};
     for (int run = 0; run < 2; ++run) {
         expectFolder();
         expectReplace(Button::Yes);

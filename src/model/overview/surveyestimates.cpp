@@ -143,6 +143,18 @@ TreeValues joinedTrees(const std::vector<const TreeValues *> &trees, std::size_t
     return joined;
 }
 
+// The plot's yearly means with their survey years, in year order, over the years with statistics
+// and living trees, as the report's figures of a plot take them.
+std::vector<stats::YearValue> yearMeans(const YearSeries &series, const std::vector<data::YearColumn> &years,
+                                        const std::vector<std::size_t> &order)
+{
+    std::vector<stats::YearValue> means;
+    for (std::size_t y : order)
+        if (series.hasStatistics(y) && series.YearTrees[y] > 0)
+            means.push_back({years[y].year, series.YearDefAvg[y]});
+    return means;
+}
+
 void countPlotTrends(SurveyTrendRow &row, const std::vector<SurveyPlot> &plots,
                      const std::vector<data::YearColumn> &years, const std::vector<std::size_t> &order,
                      const SurveySettings &settings)
@@ -154,17 +166,22 @@ void countPlotTrends(SurveyTrendRow &row, const std::vector<SurveyPlot> &plots,
         if (static_cast<long long>(joined.treeCount()) < settings.minTrees) continue;
         const YearSeries series = ComputeYearStatistics(joined, settings.valueType);
         std::vector<double> means;
-        for (std::size_t y : order)
-            if (series.hasStatistics(y) && series.YearTrees[y] > 0) means.push_back(series.YearDefAvg[y]);
+        for (const stats::YearValue &mean : yearMeans(series, years, order))
+            means.push_back(mean.value);
         const auto test = stats::MannKendallTest(means);
         if (!test) continue;
         ++row.plots;
-        if (test->p && *test->p < 1 - settings.level && test->s > 0)
+        PlotTrend trend{plot.name, stats::SenSlope(yearMeans(series, years, order)), 0};
+        if (test->p && *test->p < 1 - settings.level && test->s > 0) {
             ++row.plotsUp;
-        else if (test->p && *test->p < 1 - settings.level && test->s < 0)
+            trend.direction = 1;
+        } else if (test->p && *test->p < 1 - settings.level && test->s < 0) {
             ++row.plotsDown;
-        else
+            trend.direction = -1;
+        } else {
             ++row.plotsFlat;
+        }
+        row.plotTrends.push_back(std::move(trend));
     }
 }
 
@@ -179,6 +196,20 @@ std::optional<double> SurveyPercent(const StoredValue &stored, ValueType type)
     return v;
 }
 
+SurveyPlot ReadSurveyPlot(const std::string &plot, const std::vector<std::string> &species,
+                          data::Query &trees, const std::vector<data::YearColumn> &years)
+{
+    SurveyPlot read;
+    read.name = plot;
+    for (const std::string &code : species) {
+        TreeValues values = ReadTreeValues(trees, plot, code, years);
+        if (values.treeCount() == 0) continue;
+        read.species.push_back(code);
+        read.trees.push_back(std::move(values));
+    }
+    return read;
+}
+
 std::optional<std::vector<SurveyPlot>> ReadSurveyPlots(PlotSpeciesSelection &selection, data::Query &trees,
                                                        const std::vector<data::YearColumn> &years,
                                                        common::Progress *progress)
@@ -188,14 +219,7 @@ std::optional<std::vector<SurveyPlot>> ReadSurveyPlots(PlotSpeciesSelection &sel
     const int total = static_cast<int>(names.size());
     for (std::size_t p = 0; p < names.size(); ++p) {
         if (progress && !progress->step(static_cast<int>(p), total, names[p])) return std::nullopt;
-        SurveyPlot plot;
-        plot.name = names[p];
-        for (const std::string &species : selection.selectPlot(p)) {
-            TreeValues values = ReadTreeValues(trees, plot.name, species, years);
-            if (values.treeCount() == 0) continue;
-            plot.species.push_back(species);
-            plot.trees.push_back(std::move(values));
-        }
+        SurveyPlot plot = ReadSurveyPlot(names[p], selection.selectPlot(p), trees, years);
         if (!plot.species.empty()) plots.push_back(std::move(plot));
     }
     if (progress && !progress->step(total, total, "")) return std::nullopt;

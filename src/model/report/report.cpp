@@ -6,12 +6,16 @@
 #include "common/numbers.h"
 #include "common/progress.h"
 #include "common/replacingfile.h"
+#include "model/overview/surveycsv.h"
 #include "model/pictures/modelpictures.h"
 #include "model/report/reportfolder.h"
+#include "model/report/reportoverview.h"
 #include "model/report/reportpages.h"
+#include "model/report/surveycharts.h"
 #include "model/transitions/transitlist.h"
 #include "stats/distributions.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <ctime>
@@ -248,8 +252,8 @@ ReportSummary ReportRun::execute(data::Query &trees, PlotSpeciesSelection &selec
     for (std::size_t p = 0; p < count; ++p) {
         if (progress && !progress->step(static_cast<int>(p), m_summary.plotCount, m_plots[p].name))
             return m_summary;
-        listPlot(p, selection, sink);
-        writePlot(p, trees, maker, sink);
+        listPlot(p, selection, trees, sink);
+        writePlot(p, maker, sink);
         m_summary.plotsDone = static_cast<int>(p) + 1;
     }
     finish();
@@ -262,6 +266,7 @@ std::size_t ReportRun::start(PlotSpeciesSelection &selection)
     m_summary = {};
     m_rows.clear();
     m_plots.clear();
+    m_trees.clear();
     m_usedNames.clear();
     m_species.clear();
     // A level out of range is refused before anything is written.
@@ -286,15 +291,19 @@ std::size_t ReportRun::start(PlotSpeciesSelection &selection)
 
     for (auto &plot : selection.plots())
         m_plots.push_back({std::move(plot), {}, 0, 0});
+    m_trees.resize(m_plots.size());
     m_summary.plotCount = m_info.plots = static_cast<int>(m_plots.size());
     return m_plots.size();
 }
 
-void ReportRun::listPlot(std::size_t index, PlotSpeciesSelection &selection, common::MessageSink &sink)
+void ReportRun::listPlot(std::size_t index, PlotSpeciesSelection &selection, data::Query &trees,
+                         common::MessageSink &sink)
 {
     Plot &plot = m_plots.at(index);
     PairMessages messages(sink, m_summary.warnings);
     const auto species = selection.selectPlot(index);
+    // Every tree is read here once: the survey needs the pairs with few trees too.
+    m_trees.at(index) = ReadSurveyPlot(plot.name, species, trees, m_setup.years);
     plot.firstRow = m_rows.size();
     bool pageNamed = false;
     for (std::size_t s = 0; s < species.size(); ++s) {
@@ -333,17 +342,21 @@ void ReportRun::listPlot(std::size_t index, PlotSpeciesSelection &selection, com
     m_info.species = static_cast<int>(m_species.size());
 }
 
-void ReportRun::writePlot(std::size_t index, data::Query &trees, ReportPictureMaker &maker,
-                          common::MessageSink &sink)
+void ReportRun::writePlot(std::size_t index, ReportPictureMaker &maker, common::MessageSink &sink)
 {
     const Plot &plot = m_plots.at(index);
+    const SurveyPlot &read = m_trees.at(index);
+    const TreeValues none(m_setup.years.size());
     PairMessages messages(sink, m_summary.warnings);
     std::vector<PlotSection> sections;
     const ModelSettings &model = m_settings.model;
     for (std::size_t r = plot.firstRow; r < plot.endRow; ++r) {
         ReportRow &row = m_rows[r];
         messages.setPair(plot.name, row.species);
-        const TreeValues values = ReadTreeValues(trees, plot.name, row.species, m_setup.years);
+        const auto found = std::find(read.species.begin(), read.species.end(), row.species);
+        const TreeValues &values = found == read.species.end()
+                                       ? none
+                                       : read.trees[static_cast<std::size_t>(found - read.species.begin())];
         const auto list = BuildTransitList(values, plot.name, m_setup.years, model.interval, model.valueType);
         YearSeries series = ComputeYearStatistics(values, model.valueType);
         const auto lines = ModelChartLines(list, series, m_setup.years, model, messages);
@@ -372,10 +385,49 @@ void ReportRun::writePlot(std::size_t index, data::Query &trees, ReportPictureMa
 void ReportRun::finish()
 {
     const std::filesystem::path folder(m_settings.folder);
-    common::writeFileWhole((folder / "index.html").string(), IndexHtml(m_info, m_rows));
+    const std::string survey = writeSurvey();
+    common::writeFileWhole((folder / "index.html").string(), IndexHtml(m_info, m_rows, {survey}));
     common::writeFileWhole((folder / "summary.csv").string(), SummaryCsv(m_rows));
     common::writeFileWhole((folder / kReportMarkerFile).string(),
                            ReportMarkerText(m_settings.version, m_settings.date));
+}
+
+std::string ReportRun::writeSurvey()
+{
+    SurveySettings settings;
+    settings.valueType = m_settings.model.valueType;
+    settings.level = m_settings.level;
+    settings.minTrees = m_settings.minTrees;
+    const SurveyOverview overview = EstimateSurveyOverview(m_trees, m_setup.years, settings);
+    if (!overview.refused.empty()) return SurveySectionHtml(overview, {}, m_names);
+    const std::filesystem::path folder(m_settings.folder);
+    common::writeFileWhole((folder / kSurveyCsvFile).string(), SurveyYearsCsv(overview.years));
+    common::writeFileWhole((folder / kSurveyTrendsCsvFile).string(), SurveyTrendsCsv(overview.trends));
+    // The charts' names follow the rule of the plots' files, "all" standing for all species.
+    const auto chartFile = [&](const std::string &kind, const std::string &species) {
+        const std::string name =
+            uniqueName(kSurveyChartPrefix + kind + "_" + (species == kAllSpecies ? "all" : species), ".svg");
+        return FitsFileName(name) ? name : std::string();
+    };
+    std::vector<SurveyGroupCharts> charts;
+    for (const SurveyTrendRow &trend : overview.trends) {
+        SurveyGroupCharts group{trend.species, chartFile("years", trend.species),
+                                chartFile("slopes", trend.species)};
+        const std::string title = SurveyGroupName(m_names, trend.species);
+        if (!group.yearsFile.empty()) {
+            std::vector<SurveyYearRow> years;
+            for (const SurveyYearRow &row : overview.years)
+                if (row.species == trend.species) years.push_back(row);
+            common::writeFileWhole((folder / group.yearsFile).string(),
+                                   SurveyYearsSvg(title, years, settings.level, settings.share));
+        }
+        if (!group.slopesFile.empty())
+            common::writeFileWhole(
+                (folder / group.slopesFile).string(),
+                SurveySlopesSvg(title + ": the plots' trends", trend.plotTrends, settings.level));
+        charts.push_back(std::move(group));
+    }
+    return SurveySectionHtml(overview, charts, m_names);
 }
 
 void ReportRun::passOver(common::MessageSink &messages, const std::string &what)

@@ -2,6 +2,7 @@
 #include "model/report/reportfolder.h"
 
 #include "common/error.h"
+#include "model/report/reportoverview.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -58,6 +59,13 @@ bool isPlainFile(const fs::directory_entry &entry)
     return entry.symlink_status(ec).type() == fs::file_type::regular;
 }
 
+// The files of the survey beside the index: survey.csv, survey_trends.csv and the charts.
+bool isSurveyFile(const std::string &name)
+{
+    return name == kSurveyCsvFile || name == kSurveyTrendsCsvFile ||
+           (name.starts_with(kSurveyChartPrefix) && name.ends_with(".svg"));
+}
+
 // The first thing in the folder that a report does not write ("notes.txt", "plots/x.png"), or nothing.
 std::optional<std::string> foreignEntry(const fs::path &folder, bool &marked, bool &empty)
 {
@@ -68,7 +76,8 @@ std::optional<std::string> foreignEntry(const fs::path &folder, bool &marked, bo
         if (name == kReportMarkerFile) {
             if (!isMarker(entry.path())) return name + " (not the marker of a report)";
             marked = true;
-        } else if ((name == "index.html" || name == "summary.csv") && isPlainFile(entry)) {
+        } else if ((name == "index.html" || name == "summary.csv" || isSurveyFile(name)) &&
+                   isPlainFile(entry)) {
         } else if (name == "plots" && entry.symlink_status(ec).type() == fs::file_type::directory) {
             for (const auto &inner : fs::directory_iterator(entry.path(), ec)) {
                 const std::string file = inner.path().filename().string();
