@@ -242,8 +242,8 @@ TEST(ReportCommand, OpensWithTheSurveyThatTheSurveyCommandGives)
                               dir.path());
     const std::string table = testsupport::shellQuote(
         testsupport::copyInto(testsupport::realData() / "scbi" / "SCBI_CLASS.DBF", dir.path()).string());
-    // Few pairs have 30 trees: the plots' pages are few, the survey has every tree.
-    const std::string settings = " --value-type classes --min-trees 30 --level 0.9";
+    // Few pairs have 30 trees: the plots' pages are few, the survey has every tree the condition selects.
+    const std::string settings = " --value-type classes --min-trees 30 --level 0.9 --conditions 'DBH >= 10'";
     const auto result = runReport(table + " --out '" + (dir / "r").string() + "' --jobs 2" + settings);
     ASSERT_EQ(result.status, 0) << result.err;
     for (const auto &[file, option] : {std::pair{"survey.csv", ""}, {"survey_trends.csv", " --trends"}}) {
@@ -257,8 +257,9 @@ TEST(ReportCommand, OpensWithTheSurveyThatTheSurveyCommandGives)
     std::vector<std::string> charts;
     for (const auto &name : testsupport::namesIn(dir / "r"))
         if (name.ends_with(".svg")) charts.push_back(name);
-    // Two charts for each of the 49 species and for all of them, each shown once.
-    EXPECT_EQ(charts.size(), 100u);
+    // Two charts for each species with a tree of DBH 10 or more (47 of the 49) and for all of them,
+    // each shown once.
+    EXPECT_EQ(charts.size(), 2u * 48);
     EXPECT_EQ(std::set<std::string>(pictures.begin(), pictures.end()),
               std::set<std::string>(charts.begin(), charts.end()));
     EXPECT_EQ(pictures.size(), charts.size());
