@@ -79,7 +79,7 @@ int runSurvey(const Args &args, std::ostream &out, std::ostream &err)
         throw common::Error("No selected tree of " + setup.tableFile +
                             " has a defoliation value in a survey year: nothing to estimate");
     if (options.has("trends"))
-        out << model::SurveyTrendsCsv(model::EstimateSurveyTrends(plots, setup.years, settings));
+        out << model::SurveyTrendsCsv(model::EstimateSurveyTrends(plots, setup.years, settings, rows));
     else
         out << model::SurveyYearsCsv(rows);
     return 0;

@@ -244,6 +244,14 @@ std::vector<SurveyTrendRow> EstimateSurveyTrends(const std::vector<SurveyPlot> &
                                                  const std::vector<data::YearColumn> &years,
                                                  const SurveySettings &settings)
 {
+    return EstimateSurveyTrends(plots, years, settings, EstimateSurveyYears(plots, years, settings));
+}
+
+std::vector<SurveyTrendRow> EstimateSurveyTrends(const std::vector<SurveyPlot> &plots,
+                                                 const std::vector<data::YearColumn> &years,
+                                                 const SurveySettings &settings,
+                                                 const std::vector<SurveyYearRow> &yearRows)
+{
     const auto order = yearOrder(years);
     std::vector<std::string> groups{kAllSpecies};
     for (std::string &species : surveySpecies(plots))
@@ -255,8 +263,8 @@ std::vector<SurveyTrendRow> EstimateSurveyTrends(const std::vector<SurveyPlot> &
         row.species = species;
         std::vector<double> means;
         std::vector<stats::YearValue> series;
-        for (const SurveyYearRow &year : groupYears(plots, species, years, order, settings)) {
-            if (!year.mean) continue;
+        for (const SurveyYearRow &year : yearRows) {
+            if (year.species != species || !year.mean) continue;
             means.push_back(year.mean->estimate);
             series.push_back({year.year, year.mean->estimate});
         }

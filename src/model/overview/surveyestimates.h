@@ -122,5 +122,11 @@ std::vector<SurveyYearRow> EstimateSurveyYears(const std::vector<SurveyPlot> &pl
 std::vector<SurveyTrendRow> EstimateSurveyTrends(const std::vector<SurveyPlot> &plots,
                                                  const std::vector<data::YearColumn> &years,
                                                  const SurveySettings &settings);
+// The same from the year rows EstimateSurveyYears gave for these plots, years and settings, which
+// are not estimated again.
+std::vector<SurveyTrendRow> EstimateSurveyTrends(const std::vector<SurveyPlot> &plots,
+                                                 const std::vector<data::YearColumn> &years,
+                                                 const SurveySettings &settings,
+                                                 const std::vector<SurveyYearRow> &yearRows);
 
 } // namespace model

@@ -93,7 +93,7 @@ SurveyOverview EstimateSurveyOverview(const std::vector<SurveyPlot> &plots,
             return overview;
         }
     overview.years = EstimateSurveyYears(plots, years, settings);
-    overview.trends = EstimateSurveyTrends(plots, years, settings);
+    overview.trends = EstimateSurveyTrends(plots, years, settings, overview.years);
     return overview;
 }
 
