@@ -15,15 +15,22 @@ std::string orEmpty(const std::optional<double> &value, int decimals)
     return value ? common::formatFixed(*value, decimals) : std::string();
 }
 
-std::string intervalText(const std::optional<stats::RatioEstimate> &figure)
-{
-    if (!figure || !figure->lo || !figure->hi) return {};
-    return common::formatFixed(*figure->lo, 1) + "–" + common::formatFixed(*figure->hi, 1);
-}
-
 std::string cell(const std::string &text)
 {
     return "<td class=\"n\">" + HtmlEscaped(text) + "</td>";
+}
+
+// An interval's cell, kept on one line.
+std::string intervalCell(std::optional<double> lo, std::optional<double> hi, int decimals)
+{
+    if (!lo || !hi) return cell("");
+    return "<td class=\"n\" style=\"white-space:nowrap\">" + common::formatFixed(*lo, decimals) + "–" +
+           common::formatFixed(*hi, decimals) + "</td>";
+}
+
+std::string intervalCell(const std::optional<stats::RatioEstimate> &figure)
+{
+    return figure ? intervalCell(figure->lo, figure->hi, 1) : cell("");
 }
 
 // The last year row of the species with a mean, or nothing.
@@ -44,17 +51,15 @@ std::string tableRow(const SurveyTrendRow &trend, const std::vector<SurveyYearRo
     if (last) {
         html += cell(std::to_string(last->year)) + cell(std::to_string(last->plots)) +
                 cell(std::to_string(last->living)) + cell(common::formatFixed(last->mean->estimate, 1)) +
-                cell(intervalText(last->mean)) +
+                intervalCell(last->mean) +
                 cell(last->over ? common::formatFixed(last->over->estimate, 1) : "") +
-                cell(intervalText(last->over));
+                intervalCell(last->over);
     } else {
         html += "<td colspan=\"7\">no living tree with a value</td>";
     }
     const auto &mk = trend.mannKendall;
     html += cell(orEmpty(trend.senSlope, 2)) +
-            cell(trend.senInterval ? common::formatFixed(trend.senInterval->lo, 2) + "–" +
-                                         common::formatFixed(trend.senInterval->hi, 2)
-                                   : "") +
+            (trend.senInterval ? intervalCell(trend.senInterval->lo, trend.senInterval->hi, 2) : cell("")) +
             cell(mk && mk->p ? common::formatGeneral(*mk->p, 3, 0) : "") +
             cell(std::to_string(trend.plotsUp)) + cell(std::to_string(trend.plotsDown)) +
             cell(std::to_string(trend.plotsFlat));
