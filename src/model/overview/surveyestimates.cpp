@@ -57,31 +57,37 @@ struct PlotYear
     double living = 0, sum = 0, over = 0, dead = 0, common = 0, change = 0;
 };
 
-// previous: the year-list index of the survey year before, or none (kNoYear).
-constexpr std::size_t kNoYear = static_cast<std::size_t>(-1);
-
-PlotYear plotYear(const std::vector<const TreeValues *> &trees, std::size_t year, std::size_t previous,
-                  const SurveySettings &settings)
+// The sums of a plot's trees in every survey year, in year order (`order`). Each tree's values are
+// taken once, in the order they are stored, and every year's sums add the trees in the same order as
+// a walk year by year would.
+std::vector<PlotYear> plotYears(const std::vector<const TreeValues *> &trees,
+                                const std::vector<std::size_t> &order, const SurveySettings &settings)
 {
-    PlotYear p;
+    std::vector<PlotYear> sums(order.size());
+    std::vector<std::optional<double>> percent(order.size());
     for (const TreeValues *values : trees)
         for (std::size_t t = 0; t < values->treeCount(); ++t) {
-            const auto v = SurveyPercent(values->value(t, year), settings.valueType);
-            if (!v) continue;
-            if (*v >= 100) {
-                p.dead += 1;
-                continue;
+            for (std::size_t k = 0; k < order.size(); ++k)
+                percent[k] = SurveyPercent(values->value(t, order[k]), settings.valueType);
+            for (std::size_t k = 0; k < order.size(); ++k) {
+                const auto &v = percent[k];
+                if (!v) continue;
+                PlotYear &p = sums[k];
+                if (*v >= 100) {
+                    p.dead += 1;
+                    continue;
+                }
+                p.living += 1;
+                p.sum += *v;
+                if (*v > settings.share) p.over += 1;
+                if (k == 0) continue;
+                const auto &before = percent[k - 1];
+                if (!before || *before >= 100) continue;
+                p.common += 1;
+                p.change += *v - *before;
             }
-            p.living += 1;
-            p.sum += *v;
-            if (*v > settings.share) p.over += 1;
-            if (previous == kNoYear) continue;
-            const auto before = SurveyPercent(values->value(t, previous), settings.valueType);
-            if (!before || *before >= 100) continue;
-            p.common += 1;
-            p.change += *v - *before;
         }
-    return p;
+    return sums;
 }
 
 std::vector<SurveyYearRow> groupYears(const std::vector<SurveyPlot> &plots, const std::string &species,
@@ -91,9 +97,11 @@ std::vector<SurveyYearRow> groupYears(const std::vector<SurveyPlot> &plots, cons
     std::vector<std::vector<const TreeValues *>> trees;
     for (const SurveyPlot &plot : plots)
         if (auto found = groupTrees(plot, species); !found.empty()) trees.push_back(std::move(found));
+    std::vector<std::vector<PlotYear>> sums;
+    for (const auto &plotTrees : trees)
+        sums.push_back(plotYears(plotTrees, order, settings));
     std::vector<SurveyYearRow> rows;
     for (std::size_t k = 0; k < order.size(); ++k) {
-        const std::size_t previous = k > 0 ? order[k - 1] : kNoYear;
         SurveyYearRow row;
         row.species = species;
         row.year = years[order[k]].year;
@@ -101,8 +109,8 @@ std::vector<SurveyYearRow> groupYears(const std::vector<SurveyPlot> &plots, cons
         double plotMeans = 0;
         int livingPlots = 0;
         long long common = 0;
-        for (const auto &plotTrees : trees) {
-            const PlotYear p = plotYear(plotTrees, order[k], previous, settings);
+        for (const auto &plotSums : sums) {
+            const PlotYear &p = plotSums[k];
             if (p.living + p.dead > 0) ++row.plots;
             row.trees += static_cast<long long>(p.living + p.dead);
             row.living += static_cast<long long>(p.living);
@@ -120,7 +128,7 @@ std::vector<SurveyYearRow> groupYears(const std::vector<SurveyPlot> &plots, cons
         row.over = stats::EstimateClusterRatio(over, settings.level);
         row.dead = stats::EstimateClusterRatio(dead, settings.level);
         if (livingPlots > 0) row.plotMean = plotMeans / livingPlots;
-        if (previous != kNoYear) {
+        if (k > 0) {
             row.change = stats::EstimateClusterRatio(change, settings.level);
             row.commonTrees = common;
         }
