@@ -60,7 +60,8 @@ bool isValidPosition(double x, double y, bool geographic)
 std::string positionsText(const PlotPositions &positions)
 {
     const int decimals = positions.geographic ? 7 : 3;
-    std::string text = positions.geographic ? "plot,lon,lat\r\n" : "plot,x,y\r\n";
+    std::string text =
+        std::string(positions.geographic ? kGeographicPositionsHeader : kProjectedPositionsHeader) + "\r\n";
     for (const PlotPosition &p : positions.plots)
         text += common::csvField(p.plot) + "," + number(p.x, decimals) + "," + number(p.y, decimals) + "\r\n";
     return text;

@@ -20,6 +20,10 @@ namespace data {
 // (sideFileBase + "xy.csv").
 std::string positionsSideFile(const std::string &dataDir, const std::string &tableFile);
 
+// The headers of the two kinds.
+inline constexpr const char *kProjectedPositionsHeader = "plot,x,y";
+inline constexpr const char *kGeographicPositionsHeader = "plot,lon,lat";
+
 // Positions beyond this many units (metres or degrees) from zero are not positions on the earth.
 inline constexpr double kMaxPositionMetres = 1e9;
 

@@ -152,6 +152,13 @@ TEST(PlotMap, ImportWritesEachPlotsMeanPosition)
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(testsupport::readBytes(dir / "T.xy.csv"), "plot,x,y\r\n");
     EXPECT_NE(outcome.err.find("belonged to the table replaced: the file now holds none"), std::string::npos);
+    // So does a table generated in its place.
+    testsupport::writeBytes(dir / "T.xy.csv", "plot,x,y\r\nA,1,2\r\n");
+    std::ostringstream out, err;
+    ASSERT_EQ(
+        cli::runGenerate({(dir / "T.dbf").string(), "--trees", "20", "--plots", "2", "--force"}, out, err), 0)
+        << err.str();
+    EXPECT_EQ(testsupport::readBytes(dir / "T.xy.csv"), "plot,x,y\r\n");
 }
 
 struct RefusedPositions
