@@ -9,6 +9,7 @@
 #include "charts/picturewriter.h"
 #include "common/error.h"
 #include "common/replacingfolder.h"
+#include "data/plotpositions.h"
 #include "data/treeselection.h"
 #include "model/pictures/modelpictures.h"
 #include "model/report/report.h"
@@ -107,6 +108,7 @@ void BatchRuns::BtnReportClick()
     settings.model = m_modelPage.modelChartSettings();
     settings.titlePlot = m_state.TitlePlot;
     settings.titleSpecies = m_state.TitleSpecies;
+    settings.positionsFile = data::positionsSideFile(m_state.dataDir(), m_state.tableFile());
     // Noted before anything of the table is read; checked again before the report is put in place.
     const model::ReportTableCheck tableCheck(table);
     model::RequireRole(m_state.fieldRoles().species, "Species");
@@ -118,6 +120,9 @@ void BatchRuns::BtnReportClick()
         model::CheckReplaceableReport(folderPath, table);
     });
     settings.folder = folder.path();
+    // A positions file that cannot be read is listed with the run's warnings: the report has no map.
+    ReportMessages positionMessages(m_sink, nullptr);
+    settings.positions = model::ReadReportPositions(settings.positionsFile, positionMessages);
     data::Query trees(m_state.Survey.connection());
     data::prepareTreeQuery(trees, setup.tableFile, setup.roles, setup.conditions);
     data::Query plots(m_state.Survey.connection());
@@ -135,7 +140,7 @@ void BatchRuns::BtnReportClick()
                 : QString("Survey report"));
         ReportMessages messages(m_sink, progress.get());
         summary = run.execute(trees, selection, pictures, messages, progress.get());
-        warnings = messages.warnings();
+        warnings = positionMessages.warnings() + messages.warnings();
     }
     if (summary.plotsDone < summary.plotCount) {
         // The folder made so far goes with `folder`; what was there before stays.

@@ -12,6 +12,7 @@
 #include "common/fileio.h"
 #include "common/replacingfile.h"
 #include "common/replacingfolder.h"
+#include "data/plotpositions.h"
 #include "data/treeselection.h"
 #include "model/pictures/modelpictures.h"
 #include "model/report/report.h"
@@ -101,10 +102,11 @@ private:
 // What a worker tells the process that started it, one frame at a time over its own pipe: a kind
 // byte, the size of the rest as 4 bytes, and the rest.
 enum class Frame : char {
-    Message = 'm',  // the message kind's byte, then the text
-    Figures = 'f',  // the row's index (8 bytes), then EncodeReportFigures
-    PlotDone = 'p', // the plot's index (8 bytes): its page, pictures and figures are written
-    Failed = 'e',   // the error's text; the worker ends after it
+    Message = 'm',     // the message kind's byte, then the text
+    Figures = 'f',     // the row's index (8 bytes), then EncodeReportFigures
+    PlotFigures = 'g', // the plot's index (8 bytes), then EncodePlotFigures: a plot on the map
+    PlotDone = 'p',    // the plot's index (8 bytes): its page, pictures and figures are written
+    Failed = 'e',      // the error's text; the worker ends after it
 };
 
 void sendFrame(int fd, Frame kind, std::string_view body)
@@ -217,6 +219,8 @@ void PlotWorkers::work(std::size_t first, std::size_t step, int fd)
             for (std::size_t r = begin; r < end; ++r)
                 sendFrame(fd, Frame::Figures,
                           indexBytes(r) + model::EncodeReportFigures(m_run.rows()[r].figures));
+            if (const auto &figures = m_run.plotFigures(p))
+                sendFrame(fd, Frame::PlotFigures, indexBytes(p) + model::EncodePlotFigures(*figures));
             sendFrame(fd, Frame::PlotDone, indexBytes(p));
         }
     } catch (const std::exception &e) {
@@ -273,6 +277,9 @@ void PlotWorkers::readFrames(Worker &worker, common::MessageSink &sink)
             break;
         case Frame::Figures:
             m_run.setFigures(indexOf(body), model::DecodeReportFigures(body.substr(sizeof(std::uint64_t))));
+            break;
+        case Frame::PlotFigures:
+            m_run.setPlotFigures(indexOf(body), model::DecodePlotFigures(body.substr(sizeof(std::uint64_t))));
             break;
         case Frame::PlotDone:
             ++m_plotsDone;
@@ -420,6 +427,11 @@ int runReport(const Args &args, std::ostream &out, std::ostream &err)
     settings.minTrees = request.minTrees;
     settings.model = request.model;
     settings.level = request.level;
+    const std::filesystem::path tablePath(request.table);
+    settings.positionsFile =
+        data::positionsSideFile(tablePath.has_parent_path() ? tablePath.parent_path().string() + "/" : "",
+                                tablePath.filename().string());
+    settings.positions = model::ReadReportPositions(settings.positionsFile, sink);
     model::ReportRun run(table.setup(), settings, std::move(names));
     data::Query query(table.connection());
     model::QuerySelection selection(query, table.setup());
@@ -442,7 +454,7 @@ int runReport(const Args &args, std::ostream &out, std::ostream &err)
             }
             progress.setUnit("plot");
             PlotWorkers(run, request, pictures, tableCheck).run(sink, progress);
-            run.finish();
+            run.finish(sink);
         });
         if (interrupted) {
             if (interrupted->total == 0)

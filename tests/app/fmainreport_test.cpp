@@ -88,6 +88,39 @@ TEST_F(SurveyReportTest, WritesTheCommandsReportAndOpensItOnRequest)
               std::string::npos);
 }
 
+// With the plots' positions beside the table the window's report has the map the command draws (its
+// worker processes sending the plots' figures back), and a plot of the positions that the table does
+// not hold is listed with the warnings.
+TEST_F(SurveyReportTest, DrawsTheMapOfThePlotsAsTheCommandDoes)
+{
+    const fs::path positions = dataDir / "trees.xy.csv";
+    writeBytes(positions, "plot,x,y\r\nA1,100,200\r\nB2,400,600\r\nZ9,0,0\r\n");
+    expectFolder();
+    dialogs.expectProgress("Survey report", {});
+    dialogs.expectMessage(
+        MessageKind::Confirmation,
+        "The report is in " + q(report) +
+            ": 2 plots and species of 2 plots.\n1 warnings, listed under the details.\nOpen "
+            "it in your browser?",
+        Button::Yes | Button::No,
+        {{},
+         "1 plots of " + q(positions) +
+             " are not in the table (the first: Z9); they are "
+             "left off the map"},
+        {Button::No, false});
+    click();
+    const fs::path cli = temp / "cli";
+    ASSERT_EQ(testsupport::runCli("report '" + (dataDir / "trees.dbf").string() + "' --out '" + cli.string() +
+                                  "' --jobs 2")
+                  .status,
+              0);
+    EXPECT_EQ(readBytes(report / "plots_xy.csv"), readBytes(cli / "plots_xy.csv"));
+    EXPECT_EQ(readBytes(report / "map.svg"), readBytes(cli / "map.svg"));
+    EXPECT_NE(readBytes(report / "index.html").find(readBytes(report / "map.svg")), std::string::npos);
+    EXPECT_NE(readBytes(report / "plots_xy.csv").find("\nB2,400,600,plots/B2.html,10,1995,1997,"),
+              std::string::npos);
+}
+
 // A folder that holds anything but a report is refused before any question and left as it was. An
 // existing report (or an empty folder) is replaced only after Yes; Cancel during the run leaves it as
 // it was, with no temporary folder beside it; No to the browser opens nothing.

@@ -1,12 +1,14 @@
 // The report of a table: one folder that a browser opens without a server, with an index of every
 // plot and species with enough trees (its yearly figures and trend), a page per plot with the model
-// pictures and yearly statistics, and summary.csv with the index's figures for other programs.
+// pictures and yearly statistics, and summary.csv with the index's figures for other programs; with
+// the plots' positions also a map of the plots and their figures for a GIS (plotmap.h).
 // `fenoris-cli report` runs it; the pictures are drawn by whoever runs it, as for "Create all models".
 #pragma once
 
 #include "common/version.h"
 #include "model/pictures/modelchart.h"
 #include "model/pictures/modelpictures.h"
+#include "model/report/plotmap.h"
 #include "model/report/reportrow.h"
 #include "model/statistics/yearstatistics.h"
 #include "model/survey/speciesnames.h"
@@ -14,6 +16,7 @@
 #include "model/survey/treevalues.h"
 #include "model/transitions/transituncertainty.h"
 
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -33,6 +36,15 @@ namespace model {
 ReportFigures ComputeReportFigures(const TreeValues &trees, const YearSeries &series,
                                    const std::vector<data::YearColumn> &years, ValueType type,
                                    double level = kDefaultIntervalLevel);
+
+// The figures of all species of a plot together, and its trees.
+struct PlotFigures
+{
+    long long trees = 0;
+    ReportFigures figures;
+};
+std::string EncodePlotFigures(const PlotFigures &figures);
+PlotFigures DecodePlotFigures(std::string_view bytes);
 
 // Whether a file of the report may have this name: with the 9 bytes of its temporary name it must not
 // be longer than NAME_MAX.
@@ -61,6 +73,10 @@ struct ReportSettings
     double level = kDefaultIntervalLevel; // of the transition matrices' intervals, in (0, 1)
     std::string titlePlot = kDefaultTitlePlot;
     std::string titleSpecies = kDefaultTitleSpecies;
+    // The plots' positions (ReadReportPositions of the table's positions file, named for messages):
+    // the report then draws the map of the plots and writes them for a GIS.
+    std::optional<data::PlotPositions> positions;
+    std::string positionsFile;
     // For ReportInfo: when the settings were made, in local time, and this program's version.
     std::string date = LocalTimeText();
     std::string version = common::kProgramVersion;
@@ -112,9 +128,10 @@ public:
     // plot's page. trees: as for execute.
     void writePlot(std::size_t index, data::Query &trees, ReportPictureMaker &maker,
                    common::MessageSink &sink);
-    // Writes index.html and summary.csv of every row, and the marker (kReportMarkerFile) that names
-    // the folder a report of this program.
-    void finish();
+    // Writes index.html and summary.csv of every row, the map of the plots with its GIS file when
+    // positions are given, and the marker (kReportMarkerFile) that names the folder a report of this
+    // program. Plots of the positions file that the table does not hold are told to sink.
+    void finish(common::MessageSink &sink);
 
     const TableSetup &setup() const { return m_setup; }
     std::size_t plotCount() const { return m_plots.size(); }
@@ -127,6 +144,16 @@ public:
     const std::vector<ReportRow> &rows() const { return m_rows; }
     // The figures of a row that another process wrote.
     void setFigures(std::size_t row, ReportFigures figures) { m_rows.at(row).figures = std::move(figures); }
+    // The figures of all species of a listed plot on the map, once writePlot computed them (only plots
+    // with a page and a position get them), and those another process computed.
+    const std::optional<PlotFigures> &plotFigures(std::size_t index) const
+    {
+        return m_plots.at(index).figures;
+    }
+    void setPlotFigures(std::size_t index, PlotFigures figures)
+    {
+        m_plots.at(index).figures = std::move(figures);
+    }
 
     // What was done in this process: plotsDone counts the plots written by execute.
     const ReportSummary &summary() const { return m_summary; }
@@ -137,7 +164,12 @@ private:
         std::string name;
         std::string page; // relative to the folder; empty when passed over or no pair has enough trees
         std::size_t firstRow = 0, endRow = 0;
+        std::vector<std::string> species;   // every species of the plot, when it is on the map
+        std::optional<PlotFigures> figures; // of all those species together
     };
+    // The plot's position, when the positions file has one.
+    const data::PlotPosition *positionOf(const std::string &plot) const;
+    PlotMap plotMap(common::MessageSink &sink) const;
     void passOver(common::MessageSink &messages, const std::string &what);
     // A file name made safe as the model pictures' are, and kept apart from those given before: a
     // second name that comes out the same ("A/1" after "A_1") gets "~2", so that no page or picture
@@ -152,6 +184,7 @@ private:
     std::vector<ReportRow> m_rows;
     ReportInfo m_info;
     std::set<std::string> m_species; // every species code met, for the info
+    std::map<std::string, std::size_t> m_positionIndex; // plot name to its entry in settings.positions
     ReportSummary m_summary;
 };
 
