@@ -128,6 +128,12 @@ public:
     // The figures of a row that another process wrote.
     void setFigures(std::size_t row, ReportFigures figures) { m_rows.at(row).figures = std::move(figures); }
 
+    // The listing (what start and listPlot of every plot made) as bytes, and back into a run of the
+    // same setup and settings in another process, which may then write any of its plots (in
+    // reportworkers.cpp). Bytes that are no listing throw common::Error.
+    std::string encodeListing() const;
+    void decodeListing(std::string_view bytes);
+
     // What was done in this process: plotsDone counts the plots written by execute.
     const ReportSummary &summary() const { return m_summary; }
 
