@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <regex>
@@ -229,14 +230,15 @@ TEST_F(SurveyReportTest, WorkerProcessesWriteWhatTheWindowWritesAlone)
     }
     EXPECT_EQ(written.size(), expected.size());
 
-    // Cancel once the workers run: they are ended (no child is left to wait for) and the report that
-    // was there stays as it was, with no temporary folder beside it.
+    // Cancel while the plots are listed or once the workers run, a worker that dies and one that
+    // cannot start: the workers are ended (no child is left to wait for) and the report that was there
+    // stays as it was, with no temporary folder beside it.
     struct Case
     {
         std::string name;
         std::string script; // the worker program: a shell script around the program
         std::function<void()> expectEnd;
-        bool cancel;
+        const char *cancelIn; // the progress whose first step presses Cancel, or none
     };
     const std::string program = (fs::path(FENORIS_PROGRAM_DIR) / "fenoris").string();
     const std::vector<Case> cases{
@@ -246,7 +248,21 @@ TEST_F(SurveyReportTest, WorkerProcessesWriteWhatTheWindowWritesAlone)
                                    "The report was cancelled at plot 1 of 2; nothing was written.",
                                    Button::Ok);
          },
-         true},
+         "Plot"},
+        {"cancel a worker that would take a minute", "exec sleep 60",
+         [&] {
+             dialogs.expectMessage(MessageKind::Information,
+                                   "The report was cancelled at plot 1 of 2; nothing was written.",
+                                   Button::Ok);
+         },
+         "Plot"},
+        {"cancel while listing", "exec '" + program + "' \"$@\"",
+         [&] {
+             dialogs.expectMessage(MessageKind::Information,
+                                   "The report was cancelled while its plots were listed; nothing was written.",
+                                   Button::Ok);
+         },
+         "Listing plot"},
         {"first worker killed", "[ \"$2\" = 0 ] && kill -KILL $$\nexec '" + program + "' \"$@\"",
          [&] {
              dialogs.expectMessage(
@@ -255,7 +271,7 @@ TEST_F(SurveyReportTest, WorkerProcessesWriteWhatTheWindowWritesAlone)
                  "of 2 (A1)",
                  Button::Ok);
          },
-         false},
+         nullptr},
         {"no worker program", "",
          [&] {
              dialogs.expectMessage(MessageKind::Error,
@@ -263,7 +279,7 @@ TEST_F(SurveyReportTest, WorkerProcessesWriteWhatTheWindowWritesAlone)
                                        " to write the report: No such file or directory",
                                    Button::Ok);
          },
-         false},
+         nullptr},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -280,10 +296,17 @@ TEST_F(SurveyReportTest, WorkerProcessesWriteWhatTheWindowWritesAlone)
         form->state().GraphSettings = {"BandOn=1", "BandLevel=0.9"};
         expectFolder();
         expectReplace(Button::Yes);
-        dialogs.expectProgress(caption, {}, "Listing plot");
-        dialogs.expectProgress(caption, [&](int, int, const std::string &) { return !c.cancel; });
+        const auto step = [&](const char *unit) {
+            return [cancel = c.cancelIn && std::string(c.cancelIn) == unit](int, int, const std::string &) {
+                return !cancel;
+            };
+        };
+        dialogs.expectProgress(caption, step("Listing plot"), "Listing plot");
+        if (!c.cancelIn || std::string(c.cancelIn) != "Listing plot") dialogs.expectProgress(caption, step("Plot"));
         c.expectEnd();
+        const auto started = std::chrono::steady_clock::now();
         click();
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
         errno = 0;
         EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
         EXPECT_EQ(errno, ECHILD);
