@@ -258,9 +258,9 @@ TEST_F(SurveyReportTest, WorkerProcessesWriteWhatTheWindowWritesAlone)
          "Plot"},
         {"cancel while listing", "exec '" + program + "' \"$@\"",
          [&] {
-             dialogs.expectMessage(MessageKind::Information,
-                                   "The report was cancelled while its plots were listed; nothing was written.",
-                                   Button::Ok);
+             dialogs.expectMessage(
+                 MessageKind::Information,
+                 "The report was cancelled while its plots were listed; nothing was written.", Button::Ok);
          },
          "Listing plot"},
         {"first worker killed", "[ \"$2\" = 0 ] && kill -KILL $$\nexec '" + program + "' \"$@\"",
@@ -302,7 +302,8 @@ TEST_F(SurveyReportTest, WorkerProcessesWriteWhatTheWindowWritesAlone)
             };
         };
         dialogs.expectProgress(caption, step("Listing plot"), "Listing plot");
-        if (!c.cancelIn || std::string(c.cancelIn) != "Listing plot") dialogs.expectProgress(caption, step("Plot"));
+        if (!c.cancelIn || std::string(c.cancelIn) != "Listing plot")
+            dialogs.expectProgress(caption, step("Plot"));
         c.expectEnd();
         const auto started = std::chrono::steady_clock::now();
         click();
