@@ -13,8 +13,8 @@ TEST(ReportJob, EveryFieldComesBackAndDamagedBytesAreRefused)
     model::ReportJob job;
     job.table = "/data/ÄBC trees.dbf";
     job.setup.tableFile = "ÄBC trees.dbf";
-    job.setup.roles = {"PLOT", "TREE", "SPEC", "DBH", "HEIGHT"};
-    job.setup.conditions = "(SPEC<>'X')";
+    job.setup.roles = {"PLOT", "TREE", "SPECIES", "DBH", "HEIGHT"};
+    job.setup.conditions = "(SPECIES<>'X')";
     job.setup.years = {{1995, "D1995"}, {2001, "D2001"}};
     job.settings.folder = "/out/.trees_report.tmp";
     job.settings.minTrees = 7;
