@@ -121,6 +121,8 @@ TFormImport::TFormImport(Dialogs &dialogs, QString startDir, std::filesystem::pa
 
     BtnPreview = named<QPushButton>("BtnPreview", "Preview");
     GridPreview = named<QTableWidget>("GridPreview");
+    // The arrow keys walk the cells; Tab leaves the preview.
+    GridPreview->setTabKeyNavigation(false);
     GridPreview->setAccessibleName("Preview");
     GridPreview->setEditTriggers(QAbstractItemView::NoEditTriggers);
     GridPreview->verticalHeader()->hide();

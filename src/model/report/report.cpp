@@ -320,10 +320,7 @@ std::size_t ReportRun::start(PlotSpeciesSelection &selection)
 
     for (auto &plot : selection.plots())
         m_plots.push_back({std::move(plot), {}, 0, 0, {}, {}});
-    m_positionIndex.clear();
-    if (m_settings.positions)
-        for (std::size_t i = 0; i < m_settings.positions->plots.size(); ++i)
-            m_positionIndex.emplace(m_settings.positions->plots[i].plot, i);
+    indexPositions();
     m_summary.plotCount = m_info.plots = static_cast<int>(m_plots.size());
     return m_plots.size();
 }
@@ -428,6 +425,14 @@ void ReportRun::writePlot(std::size_t index, data::Query &trees, ReportPictureMa
     common::writeFileWhole(m_settings.folder + "/" + plot.page,
                            PlotHtml(plot.name, sections, m_setup.years, model.interval, m_settings.level,
                                     model.band.has_value()));
+}
+
+void ReportRun::indexPositions()
+{
+    m_positionIndex.clear();
+    if (m_settings.positions)
+        for (std::size_t i = 0; i < m_settings.positions->plots.size(); ++i)
+            m_positionIndex.emplace(m_settings.positions->plots[i].plot, i);
 }
 
 const data::PlotPosition *ReportRun::positionOf(const std::string &plot) const

@@ -155,6 +155,12 @@ public:
         m_plots.at(index).figures = std::move(figures);
     }
 
+    // The listing (what start and listPlot of every plot made) as bytes, and back into a run of the
+    // same setup and settings in another process, which may then write any of its plots (in
+    // reportworkers.cpp). Bytes that are no listing throw common::Error.
+    std::string encodeListing() const;
+    void decodeListing(std::string_view bytes);
+
     // What was done in this process: plotsDone counts the plots written by execute.
     const ReportSummary &summary() const { return m_summary; }
 
@@ -167,6 +173,8 @@ private:
         std::vector<std::string> species;   // every species of the plot, when it is on the map
         std::optional<PlotFigures> figures; // of all those species together
     };
+    // Indexes the positions of the settings by plot name.
+    void indexPositions();
     // The plot's position, when the positions file has one.
     const data::PlotPosition *positionOf(const std::string &plot) const;
     PlotMap plotMap(common::MessageSink &sink) const;
