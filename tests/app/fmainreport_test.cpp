@@ -206,10 +206,12 @@ std::map<std::string, std::string> reportFiles(const fs::path &folder)
 }
 
 // The window's report written by worker processes of the program: the same files, byte for byte, as
-// this process writes alone (with the band on, whose settings the workers must get too); Cancel ends
-// the workers and leaves nothing; a worker that dies is told with the plot it was writing.
+// this process writes alone (with the band on and the plots' map, whose settings and figures the
+// workers must get and send back too); Cancel ends the workers and leaves nothing; a worker that dies
+// is told with the plot it was writing.
 TEST_F(SurveyReportTest, WorkerProcessesWriteWhatTheWindowWritesAlone)
 {
+    writeBytes(dataDir / "trees.xy.csv", "plot,x,y\r\nA1,100,200\r\nB2,400,600\r\n");
     form->state().GraphSettings = {"BandOn=1", "BandLevel=0.9"};
     const QString caption = "Survey report with the 90 % band";
     const auto expectDone = [&] {
@@ -256,7 +258,8 @@ TEST_F(SurveyReportTest, WorkerProcessesWriteWhatTheWindowWritesAlone)
     EXPECT_EQ(last, 2);
     const auto expected = reportFiles(alone);
     const auto written = reportFiles(report);
-    ASSERT_EQ(expected.size(), 7u);
+    // The marker, index.html, summary.csv, map.svg, plots_xy.csv and a page and picture of each plot.
+    ASSERT_EQ(expected.size(), 9u);
     for (const auto &[name, bytes] : expected) {
         ASSERT_TRUE(written.count(name)) << name;
         EXPECT_EQ(written.at(name), bytes) << name;
