@@ -8,17 +8,22 @@
 #include "charts/modelchart.h"
 #include "charts/picturewriter.h"
 #include "common/error.h"
+#include "common/replacingfile.h"
 #include "common/replacingfolder.h"
+#include "data/plotpositions.h"
 #include "data/treeselection.h"
 #include "model/pictures/modelpictures.h"
 #include "model/report/report.h"
 #include "model/report/reportfolder.h"
+#include "model/report/reportworkers.h"
 #include "model/survey/runinputs.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace app {
 
@@ -80,6 +85,19 @@ constexpr const char *kReportFolderCaption = "Folder for the survey report";
 
 } // namespace
 
+void BatchRuns::setReportWorkers(int jobs, std::filesystem::path program)
+{
+    m_reportJobs = jobs;
+    m_reportWorker = std::move(program);
+}
+
+int runReportWorker(const std::string &first, const std::string &step)
+{
+    return model::RunReportWorker(first, step, [](const std::vector<std::string> &graphSettings) {
+        return std::make_unique<ReportPictures>(graphSettings);
+    });
+}
+
 void BatchRuns::BtnReportClick()
 {
     const auto chosen = m_dialogs.folder(
@@ -107,6 +125,7 @@ void BatchRuns::BtnReportClick()
     settings.model = m_modelPage.modelChartSettings();
     settings.titlePlot = m_state.TitlePlot;
     settings.titleSpecies = m_state.TitleSpecies;
+    settings.positionsFile = data::positionsSideFile(m_state.dataDir(), m_state.tableFile());
     // Noted before anything of the table is read; checked again before the report is put in place.
     const model::ReportTableCheck tableCheck(table);
     model::RequireRole(m_state.fieldRoles().species, "Species");
@@ -118,24 +137,60 @@ void BatchRuns::BtnReportClick()
         model::CheckReplaceableReport(folderPath, table);
     });
     settings.folder = folder.path();
+    // A positions file that cannot be read is listed with the run's warnings: the report has no map.
+    ReportMessages positionMessages(m_sink, nullptr);
+    settings.positions = model::ReadReportPositions(settings.positionsFile, positionMessages);
     data::Query trees(m_state.Survey.connection());
     data::prepareTreeQuery(trees, setup.tableFile, setup.roles, setup.conditions);
     data::Query plots(m_state.Survey.connection());
     model::QuerySelection selection(plots, setup);
-    model::ReportRun run(setup, settings, std::move(names));
-    ReportPictures pictures(m_state.GraphSettings);
+    model::ReportRun run(setup, settings, names);
     model::ReportSummary summary;
     QStringList warnings;
-    {
-        // The band costs time: the progress says it is drawn.
-        const auto progress = m_dialogs.progress(
-            settings.model.band
-                ? QString("Survey report with the %1")
-                      .arg(QString::fromStdString(model::BandName(settings.model.band->level)))
-                : QString("Survey report"));
+    // The band costs time: the progress says it is drawn.
+    const QString caption =
+        settings.model.band ? QString("Survey report with the %1")
+                                  .arg(QString::fromStdString(model::BandName(settings.model.band->level)))
+                            : QString("Survey report");
+    if (m_reportJobs <= 1 || m_reportWorker.empty()) {
+        ReportPictures pictures(m_state.GraphSettings);
+        const auto progress = m_dialogs.progress(caption);
         ReportMessages messages(m_sink, progress.get());
         summary = run.execute(trees, selection, pictures, messages, progress.get());
-        warnings = messages.warnings();
+        warnings = positionMessages.warnings() + messages.warnings();
+    } else {
+        // The plots are listed here, in order, which names their files; the workers write them, each
+        // in a process of its own with its own chart, while this one keeps the window answering.
+        const common::DeferredSync deferSync;
+        const std::size_t count = run.start(selection);
+        {
+            const auto progress = m_dialogs.progress(caption, "Listing plot");
+            ReportMessages messages(m_sink, progress.get());
+            for (std::size_t p = 0; p < count; ++p) {
+                if (!progress->step(static_cast<int>(p), static_cast<int>(count), run.plotName(p))) {
+                    m_dialogs.information("The report was cancelled while its plots were listed; nothing "
+                                          "was written.");
+                    return;
+                }
+                run.listPlot(p, selection, trees, messages);
+            }
+            progress->step(static_cast<int>(count), static_cast<int>(count), "");
+            warnings = positionMessages.warnings() + messages.warnings();
+        }
+        const model::ReportJob job{
+            table, setup, settings, std::move(names), m_state.GraphSettings, run.encodeListing()};
+        model::SpawnedReportWorkers starter(m_reportWorker.string(), {kReportWorkerOption},
+                                            model::EncodeReportJob(job));
+        model::ReportWorkers workers(run, starter, static_cast<std::size_t>(m_reportJobs));
+        const auto progress = m_dialogs.progress(caption);
+        ReportMessages messages(m_sink, progress.get());
+        const bool written = workers.run(messages, *progress);
+        summary = run.summary();
+        // Cancelled: the workers are ended, and the plot after the last one written is named.
+        summary.plotsDone =
+            written ? summary.plotCount : std::min(workers.plotsDone(), summary.plotCount - 1);
+        if (written) run.finish(messages);
+        warnings += messages.warnings();
     }
     if (summary.plotsDone < summary.plotCount) {
         // The folder made so far goes with `folder`; what was there before stays.

@@ -6,6 +6,7 @@
 #include "app/dialogs.h"
 #include "app/pagehost.h"
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +38,9 @@ public:
     // with enough trees into its folder TABLE_report there (replaced whole, and only after asking),
     // with the progress window's Cancel leaving nothing, and offers to open it in the browser.
     void BtnReportClick();
+    // The survey report's plots are written by `jobs` processes of `program` in its worker mode
+    // (runReportWorker) when jobs is above 1 and a program is given; by this process otherwise.
+    void setReportWorkers(int jobs, std::filesystem::path program);
     // The name a species goes by on the model chart's title: its name in the batch run's settings
     // dialog while that exists, otherwise the species code itself.
     std::string SpeciesName(const std::string &species) const;
@@ -56,6 +60,15 @@ private:
     ModelPage &m_modelPage;
     QWidget &m_window;
     std::unique_ptr<TFormCreateModelsSetting> FormCreateModelsSetting;
+    int m_reportJobs = 1;
+    std::filesystem::path m_reportWorker;
 };
+
+// The hidden first argument of the program that makes it a report worker, followed by its first plot
+// and its step: it reads the listed report as a job on its standard input and writes its share of
+// the plots, drawing them as the window does (model::RunReportWorker). Returns the exit status; Qt
+// must be up.
+inline constexpr const char *kReportWorkerOption = "--report-worker";
+int runReportWorker(const std::string &first, const std::string &step);
 
 } // namespace app

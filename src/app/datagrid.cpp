@@ -192,6 +192,9 @@ QWidget *DataGridDelegate::openEditor() const
 DataGrid::DataGrid(QWidget *parent)
     : QTableView(parent), m_model(new DataGridModel(this)), m_delegate(new DataGridDelegate(this))
 {
+    // The arrow keys walk the cells; Tab leaves the grid for the page's next control (in a cell's
+    // editor Tab still moves on to the next cell, as a spreadsheet's does).
+    setTabKeyNavigation(false);
     setModel(m_model);
     setItemDelegate(m_delegate);
     setSelectionMode(QAbstractItemView::SingleSelection);

@@ -8,6 +8,9 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QThread>
+
+#include <algorithm>
 
 #include <cmath>
 #include <cstdlib>
@@ -23,6 +26,8 @@ Environment Environment::forProgram()
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         env.pixelsPerInch = static_cast<int>(std::lround(screen->logicalDotsPerInchY()));
     env.terminate = [] { QCoreApplication::exit(0); };
+    env.reportJobs = std::max(1, QThread::idealThreadCount());
+    env.reportWorker = QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString();
     return env;
 }
 

@@ -22,9 +22,13 @@ struct Environment
     // Whether showing or activating the window starts the start sequence by itself; tests that call
     // FormActivate themselves turn it off.
     bool startOnActivation = true;
+    // The survey report's worker processes: how many write its plots (1: this process writes them
+    // alone) and the program each is, started in its worker mode (kReportWorkerOption).
+    int reportJobs = 1;
+    std::filesystem::path reportWorker;
 
     // The running program's values: its own directory, ~/.config/fenoris, the working directory, the
-    // primary screen, and leaving the event loop.
+    // primary screen, leaving the event loop, and a report worker per core, each this program.
     static Environment forProgram();
 };
 

@@ -79,6 +79,8 @@ TFormCreateModelsSetting::TFormCreateModelsSetting(Dialogs &dialogs, std::string
     LabelPictureSize = named<QLabel>("LabelPictureSize");
     LabelPictureSize->setWordWrap(true);
     SpNameGrid = named<QTableWidget>("SpNameGrid");
+    // The arrow keys walk the cells; Tab leaves the grid.
+    SpNameGrid->setTabKeyNavigation(false);
     SpNameGrid->setColumnCount(2);
     SpNameGrid->horizontalHeader()->hide();
     SpNameGrid->verticalHeader()->hide();

@@ -11,6 +11,7 @@
 #include "data/csvreader.h"
 #include "model/import/suggest.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
 #include <QFile>
@@ -90,6 +91,12 @@ const FieldHint kHints[] = {
      "The DBH of a row, a number: a column, or dbh_mm / 10.0; left out of the table when empty"},
     {"EditHeight", "e.g. ht (empty: no height)",
      "The height of a row, a number: a column such as ht; left out of the table when empty"},
+    {"EditX", "e.g. gx (empty: no map)",
+     "A tree's position east, in metres of a projected system (or its longitude): each plot's mean "
+     "position is kept beside the table for the report's map of the plots"},
+    {"EditY", "e.g. gy (empty: no map)",
+     "A tree's position north, in metres of a projected system (or its latitude); given together with "
+     "the x position"},
     {"EditWhere", "e.g. StemTag = '1' (empty: every row)",
      "An SQL condition a row must meet to be imported, such as StemTag = '1' AND sp <> 'unk'"},
 };
@@ -114,6 +121,8 @@ TFormImport::TFormImport(Dialogs &dialogs, QString startDir, std::filesystem::pa
 
     BtnPreview = named<QPushButton>("BtnPreview", "Preview");
     GridPreview = named<QTableWidget>("GridPreview");
+    // The arrow keys walk the cells; Tab leaves the preview.
+    GridPreview->setTabKeyNavigation(false);
     GridPreview->setAccessibleName("Preview");
     GridPreview->setEditTriggers(QAbstractItemView::NoEditTriggers);
     GridPreview->verticalHeader()->hide();
@@ -225,6 +234,11 @@ QLayout *TFormImport::createSettingsGrid()
     EditDbh = edit("EditDbh", LabelDbh, "LabelDbh", "DBH");
     EditHeight = edit("EditHeight", LabelHeight, "LabelHeight", "Height");
     EditWhere = edit("EditWhere", LabelWhere, "LabelWhere", "Rows where");
+    EditX = edit("EditX", LabelX, "LabelX", "X position");
+    EditY = edit("EditY", LabelY, "LabelY", "Y position");
+    CheckGeographic = named<QCheckBox>("CheckGeographic", "Longitude and latitude in degrees");
+    CheckGeographic->setToolTip("The x and y positions are longitude and latitude in degrees rather than "
+                                "metres of a projected system");
     EditEncoding = edit("EditEncoding", LabelEncoding, "LabelEncoding", "Code page of files not in UTF-8");
     EditEncoding->setText(kOpenedEncoding);
     EditMissing = edit("EditMissing", LabelMissing, "LabelMissing", "Missing value text");
@@ -254,8 +268,13 @@ QLayout *TFormImport::createSettingsGrid()
     grid->addWidget(EditValue, 4, 1, 1, 3);
     grid->addWidget(LabelWhere, 5, 0);
     grid->addWidget(EditWhere, 5, 1, 1, 3);
-    grid->addWidget(LabelDuplicates, 6, 0);
-    grid->addWidget(CBDuplicates, 6, 1);
+    grid->addWidget(LabelX, 6, 0);
+    grid->addWidget(EditX, 6, 1);
+    grid->addWidget(LabelY, 6, 2);
+    grid->addWidget(EditY, 6, 3);
+    grid->addWidget(LabelDuplicates, 7, 0);
+    grid->addWidget(CBDuplicates, 7, 1);
+    grid->addWidget(CheckGeographic, 7, 2, 1, 2);
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
     return grid;
@@ -280,19 +299,21 @@ void TFormImport::explainFields()
 
 void TFormImport::setTabChain()
 {
-    const QList<QWidget *> chain{BtnFiles,    ListFiles,     ListColumns, EditPlot,     EditTree,
-                                 EditSpecies, EditYear,      EditDbh,     EditHeight,   EditEncoding,
-                                 EditMissing, EditValue,     EditWhere,   CBDuplicates, BtnPreview,
-                                 GridPreview, ScrollPreview, BtnImport,   BtnCancel};
+    const QList<QWidget *> chain{BtnFiles,     ListFiles,       ListColumns, EditPlot,    EditTree,
+                                 EditSpecies,  EditYear,        EditDbh,     EditHeight,  EditEncoding,
+                                 EditMissing,  EditValue,       EditWhere,   EditX,       EditY,
+                                 CBDuplicates, CheckGeographic, BtnPreview,  GridPreview, ScrollPreview,
+                                 BtnImport,    BtnCancel};
     for (qsizetype i = 1; i < chain.size(); ++i)
         setTabOrder(chain[i - 1], chain[i]);
 }
 
 std::vector<std::pair<QLineEdit *, QLabel *>> TFormImport::expressionFields() const
 {
-    return {{EditPlot, LabelPlot},     {EditTree, LabelTree},   {EditSpecies, LabelSpecies},
-            {EditYear, LabelYear},     {EditValue, LabelValue}, {EditDbh, LabelDbh},
-            {EditHeight, LabelHeight}, {EditWhere, LabelWhere}};
+    return {
+        {EditPlot, LabelPlot},   {EditTree, LabelTree}, {EditSpecies, LabelSpecies}, {EditYear, LabelYear},
+        {EditValue, LabelValue}, {EditDbh, LabelDbh},   {EditHeight, LabelHeight},   {EditWhere, LabelWhere},
+        {EditX, LabelX},         {EditY, LabelY}};
 }
 
 bool TFormImport::eventFilter(QObject *watched, QEvent *event)
@@ -383,6 +404,8 @@ void TFormImport::fillUntouched(const model::ImportSettings &mapping)
         {EditDbh, {&mapping.dbh, ""}},
         {EditHeight, {&mapping.height, ""}},
         {EditWhere, {&mapping.condition, ""}},
+        {EditX, {&mapping.x, ""}},
+        {EditY, {&mapping.y, ""}},
         {EditEncoding, {&mapping.encoding, kOpenedEncoding}},
         {EditMissing, {&mapping.missing, opened.missing}}};
     for (const auto &[edit, texts] : fields) {
@@ -391,6 +414,7 @@ void TFormImport::fillUntouched(const model::ImportSettings &mapping)
     }
     if (CBDuplicates->currentIndex() == static_cast<int>(opened.duplicates))
         CBDuplicates->setCurrentIndex(static_cast<int>(mapping.duplicates));
+    if (CheckGeographic->isChecked() == opened.geographic) CheckGeographic->setChecked(mapping.geographic);
 }
 
 model::ImportSettings TFormImport::settings() const
@@ -407,6 +431,9 @@ model::ImportSettings TFormImport::settings() const
     s.dbh = textOf(EditDbh);
     s.height = textOf(EditHeight);
     s.condition = textOf(EditWhere);
+    s.x = textOf(EditX);
+    s.y = textOf(EditY);
+    s.geographic = CheckGeographic->isChecked();
     s.duplicates = static_cast<model::Duplicates>(CBDuplicates->currentIndex());
     s.encoding = textOf(EditEncoding);
     // The missing-value text is compared with the fields as they stand: spaces count.
@@ -418,7 +445,8 @@ model::ImportSettings TFormImport::settings() const
     s.names = {name(LabelPlot, "expression"),    name(LabelTree, "expression"),
                name(LabelSpecies, "expression"), name(LabelYear, "expression"),
                name(LabelValue, "expression"),   name(LabelDbh, "expression"),
-               name(LabelHeight, "expression"),  name(LabelWhere, "condition")};
+               name(LabelHeight, "expression"),  name(LabelX, "expression"),
+               name(LabelY, "expression"),       name(LabelWhere, "condition")};
     return s;
 }
 

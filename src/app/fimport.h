@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -89,6 +90,11 @@ private:
     QLineEdit *EditHeight;
     QLabel *LabelWhere;
     QLineEdit *EditWhere;
+    QLabel *LabelX;
+    QLineEdit *EditX;
+    QLabel *LabelY;
+    QLineEdit *EditY;
+    QCheckBox *CheckGeographic;
     QLabel *LabelDuplicates;
     QComboBox *CBDuplicates;
     QLabel *LabelEncoding;

@@ -34,6 +34,7 @@ void TFormMain::createPages()
     PageControl1->addTab(TabSheetRegression, "Regression model");
     m_runs = std::make_unique<BatchRuns>(*this, m_dialogs, *TabSheetMain, TabSheetMain->selection(),
                                          *TabSheetModel, *this);
+    m_runs->setReportWorkers(m_env.reportJobs, m_env.reportWorker);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

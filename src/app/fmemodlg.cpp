@@ -21,6 +21,8 @@ TFormMemoDialog::TFormMemoDialog(QWidget *parent) : QDialog(parent)
     Memo->setObjectName("Memo");
     Memo->setAccessibleName("Text lines");
     Memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Tab and Shift+Tab go on to the buttons, as in the chart title's lines.
+    Memo->setTabChangesFocus(true);
     Memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 

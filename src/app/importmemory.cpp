@@ -40,6 +40,8 @@ const Field kFields[] = {
     {"height", &model::ImportSettings::height},     {"where", &model::ImportSettings::condition},
     {"encoding", &model::ImportSettings::encoding}, {"missing", &model::ImportSettings::missing},
 };
+// Kept when a mapping gives them; read when an entry has them.
+const Field kPositionFields[] = {{"x", &model::ImportSettings::x}, {"y", &model::ImportSettings::y}};
 
 bool fitsField(const QString &text)
 {
@@ -78,6 +80,16 @@ RememberedImport entryOf(const QJsonValue &value, qsizetype index)
     if (mode == kDuplicates.end())
         throw common::DataError("entry " + std::to_string(index + 1) + " has an unknown \"duplicates\"");
     remembered.settings.duplicates = static_cast<model::Duplicates>(mode - kDuplicates.begin());
+    // The trees' positions came later: a mapping kept before has none.
+    for (const Field &field : kPositionFields)
+        if (entry.contains(field.key))
+            remembered.settings.*field.member = text(entry, field.key, index).toStdString();
+    if (entry.contains("geographic")) {
+        if (!entry.value("geographic").isBool())
+            throw common::DataError("entry " + std::to_string(index + 1) +
+                                    ", \"geographic\" is not true or false");
+        remembered.settings.geographic = entry.value("geographic").toBool();
+    }
     return remembered;
 }
 
@@ -112,6 +124,9 @@ QJsonObject objectOf(const RememberedImport &remembered)
     for (const Field &field : kFields)
         entry.insert(field.key, QString::fromStdString(remembered.settings.*field.member));
     entry.insert("duplicates", kDuplicates.at(static_cast<std::size_t>(remembered.settings.duplicates)));
+    for (const Field &field : kPositionFields)
+        entry.insert(field.key, QString::fromStdString(remembered.settings.*field.member));
+    entry.insert("geographic", remembered.settings.geographic);
     return entry;
 }
 

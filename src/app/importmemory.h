@@ -4,10 +4,11 @@
 // the condition, how repeats are resolved, the code page and the missing-value text.
 //
 // The file is JSON written whole by the program: {"version": 1, "imports": [{"folder": "/abs/dir",
-// "plot": "quadrat", ..., "duplicates": "agree", "encoding": "Windows-1250", "missing": "NA"}, ...]},
-// newest first. It is read back as input: anything else in it (another shape, a value that is not a
-// text, a text with control characters or longer than a field holds, an unknown mode of repeats, a
-// folder that is no absolute path, a folder twice) makes the whole file refused.
+// "plot": "quadrat", ..., "duplicates": "agree", "encoding": "Windows-1250", "missing": "NA", "x": "gx",
+// "y": "gy", "geographic": false}, ...]}, newest first ("x", "y" and "geographic" may be missing: a
+// mapping kept by an older version has no positions). It is read back as input: anything else in it (another
+// shape, a value that is not a text, a text with control characters or longer than a field holds, an unknown
+// mode of repeats, a folder that is no absolute path, a folder twice) makes the whole file refused.
 #pragma once
 
 #include "model/import/csvimport.h"

@@ -1,4 +1,5 @@
 // Fenoris: the program a user starts, with the table to open as its one argument.
+#include "app/batchruns.h"
 #include "app/environment.h"
 #include "app/fmain.h"
 #include "app/qtdialogs.h"
@@ -27,6 +28,13 @@ int wrongUse(const std::string &message)
 
 int main(int argc, char **argv)
 {
+    // A worker of the window's survey report, with its first plot and step (never typed by a user).
+    if (argc == 4 && std::strcmp(argv[1], app::kReportWorkerOption) == 0) {
+        const std::string first = argv[2], step = argv[3];
+        QApplication application(argc, argv);
+        std::setlocale(LC_NUMERIC, "C");
+        return app::runReportWorker(first, step);
+    }
     // Answered before Qt starts, so that they need no display. Qt's own options have one dash.
     for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
         if (std::strcmp(argv[i], "--version") == 0) {

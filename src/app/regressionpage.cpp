@@ -116,6 +116,8 @@ RegressionPage::RegressionPage(PageHost &host, Dialogs &dialogs, QWidget *parent
 
     // A string grid: row 0 and column 0 are headings, drawn as such, not Qt's header sections.
     SG_StatRes = named<QTableWidget>("SG_StatRes", kGridRows, kGridColumns);
+    // The arrow keys walk the cells; Tab leaves the grid.
+    SG_StatRes->setTabKeyNavigation(false);
     SG_StatRes->setAccessibleName("Statistics of the series");
     SG_StatRes->horizontalHeader()->hide();
     SG_StatRes->verticalHeader()->hide();

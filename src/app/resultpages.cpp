@@ -62,6 +62,8 @@ StatPage::StatPage(PageHost &host, Dialogs &dialogs, QWidget *parent)
     setObjectName("TabSheetStat");
     QWidget *page = this;
     DBGrid1 = named<QTableWidget>("DBGrid1", page);
+    // The arrow keys walk the cells; Tab leaves the grid.
+    DBGrid1->setTabKeyNavigation(false);
     DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGrid1->verticalHeader()->setDefaultSectionSize(20);

@@ -24,10 +24,14 @@ std::vector<Command> commandTable()
          runImport,
          {"OUT.dbf FILE.csv [FILE.csv ...] --plot EXPR --tree EXPR --species EXPR",
           "--year EXPR --value EXPR [--dbh EXPR] [--height EXPR] [--where COND]",
+          "[--x EXPR --y EXPR [--geographic]]",
           "[--duplicates refuse|agree|first|last] [--encoding CP] [--na TEXT] [--force]"},
          "  EXPR, COND: SQL over the files' columns, every field a text; NA and empty fields are NULL\n"
          "  --duplicates: several rows of a tree in one survey are refused (default), or give their\n"
          "                common value (a blank where they differ), the first or the last row's value\n"
+         "  --x, --y: a tree's position in metres of a projected system; each plot's mean position\n"
+         "            is written to OUT.xy.csv (plot,x,y) for the report's map of the plots\n"
+         "  --geographic: --x and --y are longitude and latitude in degrees (OUT.xy.csv: plot,lon,lat)\n"
          "  --encoding: the code page of files that are not UTF-8 (default Windows-1250)\n"
          "  --force: replace an existing table and its side files\n"},
         {"info", runInfo, {"TABLE.dbf"}, ""},

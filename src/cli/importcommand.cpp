@@ -1,5 +1,6 @@
 // fenoris-cli import: long CSV files of tree observations made into a data table with its side
-// files, never over an existing table unless --force is given.
+// files (and the plots' positions with --x and --y), never over an existing table unless --force is
+// given.
 #include "cli/commands.h"
 #include "cli/options.h"
 #include "cli/terminalprogress.h"
@@ -34,9 +35,9 @@ model::Duplicates parseDuplicates(const std::string &text)
 int runImport(const Args &args, std::ostream &out, std::ostream &err)
 {
     Options options(args,
-                    {"plot", "tree", "species", "year", "value", "dbh", "height", "where", "duplicates",
-                     "encoding", "na"},
-                    {"force"});
+                    {"plot", "tree", "species", "year", "value", "dbh", "height", "x", "y", "where",
+                     "duplicates", "encoding", "na"},
+                    {"force", "geographic"});
     bool complete = options.positional().size() >= 2;
     for (const char *required : {"plot", "tree", "species", "year", "value"})
         complete = complete && options.has(required);
@@ -54,6 +55,9 @@ int runImport(const Args &args, std::ostream &out, std::ostream &err)
     settings.value = options.value("value");
     settings.dbh = options.value("dbh");
     settings.height = options.value("height");
+    settings.x = options.value("x");
+    settings.y = options.value("y");
+    settings.geographic = options.has("geographic");
     settings.condition = options.value("where");
     settings.duplicates = parseDuplicates(options.value("duplicates", "refuse"));
     settings.encoding = options.value("encoding", settings.encoding);

@@ -9,6 +9,7 @@
 #include "mainwindowtest.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -59,6 +60,8 @@ protected:
         apptest::control<QLineEdit>(&f, "EditValue")->setText(kValue);
         apptest::control<QLineEdit>(&f, "EditDbh")->setText("last_main_census_dbh / 10.0");
         apptest::control<QLineEdit>(&f, "EditWhere")->setText("StemTag = '1'");
+        apptest::control<QLineEdit>(&f, "EditX")->setText("gx");
+        apptest::control<QLineEdit>(&f, "EditY")->setText("gy");
         apptest::control<QComboBox>(&f, "CBDuplicates")->setCurrentText("agree");
     }
 
@@ -72,9 +75,11 @@ protected:
     {
         std::vector<std::string> texts;
         for (const char *name : {"EditPlot", "EditTree", "EditSpecies", "EditYear", "EditValue", "EditDbh",
-                                 "EditHeight", "EditWhere", "EditEncoding", "EditMissing"})
+                                 "EditHeight", "EditX", "EditY", "EditWhere", "EditEncoding", "EditMissing"})
             texts.push_back(apptest::control<QLineEdit>(&f, name)->text().toStdString());
         texts.push_back(apptest::control<QComboBox>(&f, "CBDuplicates")->currentText().toStdString());
+        texts.push_back(apptest::control<QCheckBox>(&f, "CheckGeographic")->isChecked() ? "degrees"
+                                                                                        : "metres");
         return texts;
     }
 
@@ -99,7 +104,7 @@ TEST_F(ImportTest, WritesWhatTheCommandLineWritesAndOpensIt)
         EXPECT_EQ(apptest::control<QListWidget>(&f, "ListFiles")->count(), 3);
         EXPECT_EQ(fields(f),
                   (std::vector<std::string>{"quadrat", "tag", "sp", "survey_year", "", "last_main_census_dbh",
-                                            "", "", "Windows-1250", "NA", "refuse"}));
+                                            "", "", "", "", "Windows-1250", "NA", "refuse", "metres"}));
         EXPECT_EQ(apptest::control<QLabel>(&f, "LabelFilled")->text(), "Filled in from the column names");
         typeCensus(f);
 
@@ -142,6 +147,7 @@ TEST_F(ImportTest, WritesWhatTheCommandLineWritesAndOpensIt)
                 "58 values, 155 blanks\n"
                 "23 tree and survey pairs with more than one row (23 rows more), 10 of them with different "
                 "values: the common value kept, a blank where they differ\n"
+                "3 plots with a position (the mean of their trees'), in metres\n"
                 "The table is marked Windows-1250",
             Button::Ok);
         apptest::control<QPushButton>(&f, "BtnImport")->click();
@@ -170,12 +176,13 @@ TEST_F(ImportTest, WritesWhatTheCommandLineWritesAndOpensIt)
     command += " --where \"StemTag = '1'\" --plot quadrat --tree tag --species 'upper(sp)' --year survey_year"
                " --value " +
                testsupport::shellQuote(kValue) +
-               " --dbh 'last_main_census_dbh / 10.0' --duplicates agree 2>/dev/null";
+               " --dbh 'last_main_census_dbh / 10.0' --x gx --y gy --duplicates agree 2>/dev/null";
     ASSERT_EQ(testsupport::runCommand(command), 0) << command;
-    for (const char *file : {"CENSUS.dbf", "CENSUS.yrs", "CENSUS.var", "CENSUS.val"})
+    for (const char *file : {"CENSUS.dbf", "CENSUS.yrs", "CENSUS.var", "CENSUS.val", "CENSUS.xy.csv"})
         EXPECT_EQ(readBytes(dataDir / file), readBytes(cliDir / file)) << file;
-    EXPECT_EQ(testsupport::namesIn(cliDir),
-              (std::vector<std::string>{"CENSUS.dbf", "CENSUS.val", "CENSUS.var", "CENSUS.yrs"}));
+    EXPECT_EQ(
+        testsupport::namesIn(cliDir),
+        (std::vector<std::string>{"CENSUS.dbf", "CENSUS.val", "CENSUS.var", "CENSUS.xy.csv", "CENSUS.yrs"}));
 }
 
 // A fault, and a cancel, keep the dialog open with everything typed in it, write nothing and leave the
@@ -273,7 +280,7 @@ TEST_F(ImportTest, ExplainsItsFieldsAndTakesColumnNames)
 
     EXPECT_TRUE(apptest::control<QLabel>(&f, "LabelHelp")->text().contains("SQL expression"));
     for (const char *name : {"EditPlot", "EditTree", "EditSpecies", "EditYear", "EditValue", "EditDbh",
-                             "EditHeight", "EditWhere"}) {
+                             "EditHeight", "EditWhere", "EditX", "EditY"}) {
         const auto *edit = apptest::control<QLineEdit>(&f, name);
         EXPECT_TRUE(edit->placeholderText().startsWith("e.g. ")) << name;
         EXPECT_FALSE(edit->toolTip().isEmpty()) << name;
@@ -340,10 +347,12 @@ TEST_F(ImportTest, TabWalksTheDialogInItsOrder)
         if (QApplication::focusWidget() == first) break;
         met << QApplication::focusWidget()->objectName();
     }
-    EXPECT_EQ(met, (QStringList{"ListFiles", "ListColumns", "EditPlot", "EditTree", "EditSpecies", "EditYear",
-                                "EditDbh", "EditHeight", "EditEncoding", "EditMissing", "EditValue",
-                                "EditWhere", "CBDuplicates", "BtnPreview", "GridPreview", "ScrollPreview",
-                                "BtnImport", "BtnCancel"}));
+    EXPECT_EQ(met,
+              (QStringList{"ListFiles",       "ListColumns", "EditPlot",    "EditTree",      "EditSpecies",
+                           "EditYear",        "EditDbh",     "EditHeight",  "EditEncoding",  "EditMissing",
+                           "EditValue",       "EditWhere",   "EditX",       "EditY",         "CBDuplicates",
+                           "CheckGeographic", "BtnPreview",  "GridPreview", "ScrollPreview", "BtnImport",
+                           "BtnCancel"}));
 }
 
 // The last mapping imported from a folder fills the fields the next time files of that folder are

@@ -88,6 +88,8 @@ protected:
         env.terminate = [this] { ++terminations; };
         env.startOnActivation = startOnActivation;
         env.startTable = startTable;
+        env.reportJobs = reportJobs;
+        env.reportWorker = reportWorker;
         return env;
     }
 
@@ -218,6 +220,9 @@ protected:
     fs::path configDir = temp / "config";
     bool startOnActivation = false;
     QString startTable; // as named on the command line
+    // The survey report's processes: this one alone unless a test asks for workers.
+    int reportJobs = 1;
+    fs::path reportWorker;
     int terminations = 0;
     ScriptedDialogs dialogs;
     std::unique_ptr<TFormMain> form;

@@ -5,6 +5,7 @@
 #include "common/error.h"
 #include "common/replacingfile.h"
 #include "data/database.h"
+#include "data/plotpositions.h"
 #include "data/sidefiles.h"
 #include "data/sqlnames.h"
 
@@ -182,9 +183,15 @@ GeneratorSummary generateTable(const std::filesystem::path &file, const Generato
     for (int y = 0; y < s.years; ++y)
         setup.push_back({yearColumn(s.firstYear + y), s.firstYear + y, ""});
     const std::string tableFile = file.filename().string();
-    data::writeSideFiles({{data::yearsSideFile(dataDir, tableFile), data::yearCells(setup)},
-                          {data::rolesSideFile(dataDir, tableFile), data::roleCells(setup)},
-                          {data::valueTypeSideFile(dataDir, tableFile), data::valueTypeCells(s.valueType)}});
+    std::vector<data::SideFile> sideFiles{
+        {data::yearsSideFile(dataDir, tableFile), data::yearCells(setup)},
+        {data::rolesSideFile(dataDir, tableFile), data::roleCells(setup)},
+        {data::valueTypeSideFile(dataDir, tableFile), data::valueTypeCells(s.valueType)}};
+    // The plots' positions of a table replaced belong to it: the new table has none.
+    const std::string positions = data::positionsSideFile(dataDir, tableFile);
+    if (std::filesystem::exists(positions, ec))
+        sideFiles.push_back({positions, {data::kProjectedPositionsHeader}});
+    data::writeSideFiles(sideFiles);
     return summary;
 }
 

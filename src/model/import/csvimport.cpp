@@ -10,6 +10,7 @@
 #include "data/csvreader.h"
 #include "data/csvstage.h"
 #include "data/listorder.h"
+#include "data/plotpositions.h"
 #include "model/import/importtable.h"
 #include "model/survey/runinputs.h"
 
@@ -27,7 +28,17 @@ namespace model {
 namespace {
 
 // The columns of the SELECT after the row number.
-enum Column { PlotColumn = 1, TreeColumn, SpeciesColumn, YearColumn, ValueColumn, DbhColumn, HeightColumn };
+enum Column {
+    PlotColumn = 1,
+    TreeColumn,
+    SpeciesColumn,
+    YearColumn,
+    ValueColumn,
+    DbhColumn,
+    HeightColumn,
+    XColumn,
+    YColumn
+};
 
 std::string_view trimmed(std::string_view text)
 {
@@ -158,8 +169,27 @@ void checkTarget(const ImportSettings &settings)
     }
 }
 
+// The row's position, checked: both coordinates or neither, degrees within their range.
+std::optional<std::pair<double, double>> position(const RowValues &row, bool geographic)
+{
+    const char *names[] = {geographic ? "longitude" : "x position", geographic ? "latitude" : "y position"};
+    const auto x = row.number(XColumn, names[0]), y = row.number(YColumn, names[1]);
+    if (!x && !y) return std::nullopt;
+    if (!x || !y)
+        row.refuse(std::string("the ") + names[x ? 1 : 0] + " is blank but the " + names[x ? 0 : 1] +
+                   " is not");
+    if (geographic && (*x < -180 || *x > 180))
+        row.refuse("the longitude " + shown(row.text(XColumn)) + " is not from -180 to 180 degrees");
+    if (geographic && (*y < -90 || *y > 90))
+        row.refuse("the latitude " + shown(row.text(YColumn)) + " is not from -90 to 90 degrees");
+    if (!data::isValidPosition(*x, *y, geographic))
+        row.refuse("the position " + shown(row.text(XColumn)) + ", " + shown(row.text(YColumn)) +
+                   " is more than 1e9 metres from zero");
+    return std::pair{*x, *y};
+}
+
 // Adds the row to its tree and returns its survey year.
-int gatherRow(const RowValues &row, std::uint32_t rowIndex, bool lastWins,
+int gatherRow(const RowValues &row, std::uint32_t rowIndex, bool lastWins, bool geographic,
               std::unordered_map<std::string, std::size_t> &index, std::vector<ImportTree> &trees)
 {
     if (row.isNull(TreeColumn)) row.refuse("the tree is blank");
@@ -178,6 +208,10 @@ int gatherRow(const RowValues &row, std::uint32_t rowIndex, bool lastWins,
     if (auto dbh = row.number(DbhColumn, "DBH")) tree.dbh.offer(*dbh, year, rowIndex, lastWins);
     if (auto height = row.number(HeightColumn, "height"))
         tree.height.offer(*height, year, rowIndex, lastWins);
+    if (const auto xy = position(row, geographic)) {
+        tree.x.offer(xy->first, year, rowIndex, lastWins);
+        tree.y.offer(xy->second, year, rowIndex, lastWins);
+    }
     return year;
 }
 
@@ -249,12 +283,19 @@ std::string knownEncoding(const std::string &asked)
 std::vector<std::string> checkedExpressions(const ImportSettings &s, const data::CsvStage &stage)
 {
     const ImportFieldNames &n = s.names;
+    if (s.x.empty() != s.y.empty())
+        throw common::Error("Give both the " + n.x + " and the " + n.y +
+                            " of the trees' positions, or neither");
+    if (s.geographic && s.x.empty())
+        throw common::Error("Longitude and latitude need the " + n.x + " and the " + n.y);
     const std::pair<const std::string &, const std::string *> roles[] = {
-        {n.plot, &s.plot},   {n.tree, &s.tree}, {n.species, &s.species}, {n.year, &s.year},
-        {n.value, &s.value}, {n.dbh, &s.dbh},   {n.height, &s.height}};
+        {n.plot, &s.plot},     {n.tree, &s.tree},   {n.species, &s.species},
+        {n.year, &s.year},     {n.value, &s.value}, {n.dbh, &s.dbh},
+        {n.height, &s.height}, {n.x, &s.x},         {n.y, &s.y}};
     std::vector<std::string> expressions;
     for (const auto &[what, expression] : roles) {
-        const bool optional = expression == &s.dbh || expression == &s.height;
+        const bool optional =
+            expression == &s.dbh || expression == &s.height || expression == &s.x || expression == &s.y;
         if (!(optional && expression->empty())) stage.check(what, *expression, false);
         expressions.push_back(*expression);
     }
@@ -274,6 +315,7 @@ struct Gathered
     std::vector<ImportTree> trees;
     std::vector<data::RowOrigin> origins;
     ImportTableLayout layout;
+    std::optional<data::PlotPositions> positions; // when the trees' positions were given
 
     std::string place(std::uint32_t row) const { return stage.place(origins[row]); }
 };
@@ -316,8 +358,9 @@ bool gather(const ImportSettings &settings, common::MessageSink &sink, common::P
     const bool complete = stage.select(
         selected, settings.condition, [&](const data::RowOrigin &origin, sqlite3_stmt *statement) {
             const RowValues row(stage, origin, statement);
-            const int year = gatherRow(row, static_cast<std::uint32_t>(origins.size()),
-                                       settings.duplicates == Duplicates::Last, index, trees);
+            const int year =
+                gatherRow(row, static_cast<std::uint32_t>(origins.size()),
+                          settings.duplicates == Duplicates::Last, settings.geographic, index, trees);
             years[year] = true;
             origins.push_back(origin);
         });
@@ -346,6 +389,11 @@ bool gather(const ImportSettings &settings, common::MessageSink &sink, common::P
     gathered.layout.years = summary.years;
     gathered.layout.dbh = !settings.dbh.empty();
     gathered.layout.height = !settings.height.empty();
+    if (!settings.x.empty()) {
+        gathered.positions = meanPlotPositions(trees, settings.geographic);
+        summary.placedPlots = gathered.positions->plots.size();
+        summary.geographic = settings.geographic;
+    }
     return true;
 }
 
@@ -360,13 +408,24 @@ std::optional<Duplicates> duplicatesNamed(const std::string &name)
 
 ImportSummary importCsv(const ImportSettings &settings, common::MessageSink &sink, common::Progress *progress)
 {
+    namespace fs = std::filesystem;
     if (settings.files.empty()) throw common::Error("No CSV file to import");
     checkTarget(settings);
     ImportSummary summary;
     Gathered gathered;
     if (!gather(settings, sink, progress, summary, gathered)) return summary;
-    summary.codePage = writeImportTable(settings.table, gathered.layout, gathered.trees,
-                                        [&](std::uint32_t row) { return gathered.place(row); });
+    const fs::path table = settings.table;
+    const std::string positionsFile = data::positionsSideFile(
+        table.parent_path().empty() ? "./" : table.parent_path().string() + "/", table.filename().string());
+    std::error_code ec;
+    const bool oldPositions = !gathered.positions && fs::exists(positionsFile, ec);
+    summary.codePage = writeImportTable(
+        settings.table, gathered.layout, gathered.trees,
+        [&](std::uint32_t row) { return gathered.place(row); }, gathered.positions);
+    if (oldPositions)
+        sink.warning("The plot positions in " + positionsFile +
+                     " belonged to the table replaced: the file now holds none. Give the trees' positions "
+                     "to keep a map of the plots");
     return summary;
 }
 
@@ -417,6 +476,10 @@ std::vector<std::string> describeImport(const ImportSummary &s)
         break;
     }
     lines.push_back(repeats);
+    if (s.placedPlots)
+        lines.push_back(std::to_string(*s.placedPlots) +
+                        " plots with a position (the mean of their trees'), " +
+                        (s.geographic ? "longitude and latitude in degrees" : "in metres"));
     lines.push_back("The table is marked " + data::codePageDisplayName(s.codePage));
     return lines;
 }

@@ -38,7 +38,7 @@ struct ImportFieldNames
 {
     std::string plot = "plot expression", tree = "tree expression", species = "species expression",
                 year = "year expression", value = "value expression", dbh = "DBH expression",
-                height = "height expression", condition = "condition";
+                height = "height expression", x = "x expression", y = "y expression", condition = "condition";
 };
 
 // The name of each mode, in the order of Duplicates, as the window's list and the command line's
@@ -54,6 +54,11 @@ struct ImportSettings
     // SQL expressions over the files' columns. DBH and height are left out of the table when empty.
     std::string plot, tree, species, year, value, dbh, height;
     std::string condition; // SQL condition a row must meet to be used; empty: every row
+    // SQL expressions of a tree's position, both or neither: the mean position of a plot's trees is
+    // written beside the table (data/plotpositions.h), in metres of a projected system, or as
+    // longitude (x) and latitude (y) in degrees when geographic.
+    std::string x, y;
+    bool geographic = false;
     Duplicates duplicates = Duplicates::Refuse;
     std::string encoding = data::kDefaultCodePage; // the code page of files that are not UTF-8; not blank
     std::string missing = "NA";                    // the text of a missing value
@@ -82,6 +87,9 @@ struct ImportSummary
     std::size_t disagreeing = 0;   // repeated cells whose rows give different values
     Duplicates duplicates = Duplicates::Refuse;
     std::string codePage; // the code page the table is marked with
+    // Plots given a position (x and y expressions given), and whether in degrees.
+    std::optional<std::size_t> placedPlots;
+    bool geographic = false;
     bool cancelled = false;
 };
 
@@ -100,8 +108,13 @@ struct ImportSummary
 // stand alone (csvstage.h), a year that is not a whole number from 1 to 9999, a blank tree, a value,
 // DBH or height that is not a number, a value that does not fit a dBASE field or has more than 18
 // digits before the point, repeats with Duplicates::Refuse (ten named, each with at most ten rows);
-// the faults of a row name its file and line, and text quoted from the data has its control
-// characters escaped. common::FileError when the table cannot be written, naming it and the reason.
+// a position of which only x or y is blank, a longitude or latitude out of range, a plot whose trees'
+// longitudes span more than 180 degrees (the mean of them would be far from the plot), x and y not
+// both given or geographic without them; the faults of a row name its file and line, and text quoted
+// from the data has its control characters escaped. With x and y the plots' positions are written
+// and committed together with the table (its positions file); without them a positions file beside
+// an old table is emptied (only its header left) and sink is told. common::FileError when the table cannot be
+// written, naming it and the reason.
 ImportSummary importCsv(const ImportSettings &settings, common::MessageSink &sink,
                         common::Progress *progress = nullptr);
 

@@ -5,6 +5,7 @@
 #include "common/error.h"
 #include "common/replacingfile.h"
 #include "common/scopeexit.h"
+#include "common/terminaltext.h"
 #include "data/codepage.h"
 #include "data/sidefiles.h"
 #include "data/tablewriter.h"
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <optional>
 
 namespace model {
@@ -286,8 +288,45 @@ ImportTableText importTableText(const ImportTableLayout &layout, const std::vect
     return text;
 }
 
+data::PlotPositions meanPlotPositions(const std::vector<ImportTree> &trees, bool geographic)
+{
+    struct Sums
+    {
+        double x = 0, y = 0, westmost = 0, eastmost = 0;
+        long long trees = 0;
+    };
+    std::map<std::string, Sums> plots;
+    for (const ImportTree &tree : trees) {
+        if (!tree.x.set || !tree.y.set || !tree.plot.set) continue;
+        // The plot as the table gives it back: a character field keeps no blanks at its end.
+        std::string plot = tree.plot.text;
+        plot.erase(plot.find_last_not_of(' ') + 1);
+        if (plot.empty()) continue;
+        Sums &s = plots[plot];
+        s.westmost = s.trees ? std::min(s.westmost, tree.x.value) : tree.x.value;
+        s.eastmost = s.trees ? std::max(s.eastmost, tree.x.value) : tree.x.value;
+        s.x += tree.x.value;
+        s.y += tree.y.value;
+        ++s.trees;
+    }
+    data::PlotPositions positions;
+    positions.geographic = geographic;
+    for (const auto &[plot, s] : plots) {
+        // Trees on both sides of the 180th meridian would average to the other side of the earth.
+        if (geographic && s.eastmost - s.westmost > 180)
+            throw common::DataError("Plot " + common::escapeControls(plot) +
+                                    ": its trees' longitudes span more than 180 degrees (" +
+                                    std::to_string(s.westmost) + " to " + std::to_string(s.eastmost) +
+                                    "), so their mean is no position of the plot");
+        const auto n = static_cast<double>(s.trees);
+        positions.plots.push_back({plot, s.x / n, s.y / n});
+    }
+    return positions;
+}
+
 std::string writeImportTable(const fs::path &table, const ImportTableLayout &layout,
-                             const std::vector<ImportTree> &trees, const PlaceOf &placeOf)
+                             const std::vector<ImportTree> &trees, const PlaceOf &placeOf,
+                             const std::optional<data::PlotPositions> &positions)
 {
     const Fields fields = sizeFields(layout, trees, placeOf);
     const fs::path dir = table.parent_path().empty() ? fs::path(".") : table.parent_path();
@@ -303,9 +342,10 @@ std::string writeImportTable(const fs::path &table, const ImportTableLayout &lay
     const std::string tableFile = table.filename().string();
     const data::TableLock lock(dir, tableFile, "import");
     const fs::path cpg = cpgOf(table);
+    const std::string positionsFile = data::positionsSideFile(dataDir, tableFile);
     for (const std::string &target :
          {table.string(), data::yearsSideFile(dataDir, tableFile), data::rolesSideFile(dataDir, tableFile),
-          data::valueTypeSideFile(dataDir, tableFile), cpg.string()})
+          data::valueTypeSideFile(dataDir, tableFile), cpg.string(), positionsFile})
         common::removeLeftoverTemporaries(target);
 
     common::ReplacingFile replacing(table.string());
@@ -356,6 +396,13 @@ std::string writeImportTable(const fs::path &table, const ImportTableLayout &lay
         cpgFile.emplace(cpg.string());
         cpgFile->write(fields.utf8 ? "UTF-8" : "1250");
         together.push_back(&*cpgFile);
+    }
+    // So are the plots' positions: those of an older table would put its plots on this one's map.
+    std::optional<common::ReplacingFile> positionsReplacing;
+    if (positions || fs::exists(positionsFile, ec)) {
+        positionsReplacing.emplace(positionsFile);
+        positionsReplacing->write(data::positionsText(positions.value_or(data::PlotPositions{})));
+        together.push_back(&*positionsReplacing);
     }
     common::commitTogether(together);
     return fields.utf8 ? "UTF-8" : data::kDefaultCodePage;

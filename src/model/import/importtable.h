@@ -2,6 +2,8 @@
 // code page the text needs, years and roles side files. Internal to the import (csvimport.h).
 #pragma once
 
+#include "data/plotpositions.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -51,6 +53,7 @@ struct ImportTree
     std::uint32_t firstRow = 0;
     TextAttribute plot, species;
     NumberAttribute dbh, height;
+    NumberAttribute x, y; // its position, offered together
     struct Observation
     {
         int year = 0;
@@ -68,6 +71,11 @@ struct ImportTableLayout
     bool height = false;
 };
 
+// The mean position of each plot's trees that have one, plots in the order of their names; trees
+// without a plot are passed over. Throws common::DataError naming the plot when geographic and its
+// trees' longitudes span more than 180 degrees.
+data::PlotPositions meanPlotPositions(const std::vector<ImportTree> &trees, bool geographic);
+
 // Writes the table PLOT, TREE, SP, [DBH], [HEIGHT], D<year>... with one row per tree, ordered by plot
 // and tree, and its years and roles side files, each written whole under a temporary name. TREE is
 // numeric when every tree is a whole number written plainly (no leading zero or sign of plus),
@@ -76,10 +84,13 @@ struct ImportTableLayout
 // Windows-1250 when every text is in that code page, UTF-8 otherwise (a .cpg file, committed
 // together with the table). Returns the code page's iconv name. Throws common::DataError naming the
 // place (placeOf a row: "File F, line N") and the column of a value that does not fit a dBASE field,
-// common::FileError when a file cannot be written.
+// common::FileError when a file cannot be written. positions, when given, are written as the table's
+// positions file in the same commit; without them a positions file that exists is replaced by one
+// without plots, as it belonged to the table replaced.
 std::string writeImportTable(const std::filesystem::path &table, const ImportTableLayout &layout,
                              const std::vector<ImportTree> &trees,
-                             const std::function<std::string(std::uint32_t row)> &placeOf);
+                             const std::function<std::string(std::uint32_t row)> &placeOf,
+                             const std::optional<data::PlotPositions> &positions = std::nullopt);
 
 // The columns of the table writeImportTable writes and its first maxRows rows as text: numbers with
 // the decimals of their field, blanks empty. Throws as writeImportTable does for a value that does

@@ -6,6 +6,7 @@
 #include "common/numbers.h"
 #include "common/progress.h"
 #include "common/replacingfile.h"
+#include "common/terminaltext.h"
 #include "model/overview/surveycsv.h"
 #include "model/pictures/modelpictures.h"
 #include "model/report/reportfolder.h"
@@ -20,6 +21,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <type_traits>
 
@@ -164,9 +166,10 @@ private:
 
 } // namespace
 
-std::string EncodeReportFigures(const ReportFigures &f)
+namespace {
+
+void putFigures(FigureWriter &out, const ReportFigures &f)
 {
-    FigureWriter out;
     out.put(f.firstYear);
     out.put(f.lastYear);
     out.put(f.meanFirst);
@@ -190,13 +193,11 @@ std::string EncodeReportFigures(const ReportFigures &f)
     out.put(f.homogeneityChi2);
     out.put(f.homogeneityDf);
     out.put(f.homogeneityExactP);
-    return out.take();
 }
 
-ReportFigures DecodeReportFigures(std::string_view bytes)
+ReportFigures getFigures(FigureReader &in)
 {
     ReportFigures f;
-    FigureReader in(bytes);
     in.get(f.firstYear);
     in.get(f.lastYear);
     in.get(f.meanFirst);
@@ -222,8 +223,42 @@ ReportFigures DecodeReportFigures(std::string_view bytes)
     in.get(f.homogeneityChi2);
     in.get(f.homogeneityDf);
     in.get(f.homogeneityExactP);
+    return f;
+}
+
+} // namespace
+
+std::string EncodeReportFigures(const ReportFigures &f)
+{
+    FigureWriter out;
+    putFigures(out, f);
+    return out.take();
+}
+
+ReportFigures DecodeReportFigures(std::string_view bytes)
+{
+    FigureReader in(bytes);
+    ReportFigures f = getFigures(in);
     in.end();
     return f;
+}
+
+std::string EncodePlotFigures(const PlotFigures &p)
+{
+    FigureWriter out;
+    out.put(p.trees);
+    putFigures(out, p.figures);
+    return out.take();
+}
+
+PlotFigures DecodePlotFigures(std::string_view bytes)
+{
+    FigureReader in(bytes);
+    PlotFigures p;
+    in.get(p.trees);
+    p.figures = getFigures(in);
+    in.end();
+    return p;
 }
 
 std::string ReportRun::uniqueName(const std::string &name, const std::string &extension)
@@ -253,10 +288,10 @@ ReportSummary ReportRun::execute(data::Query &trees, PlotSpeciesSelection &selec
         if (progress && !progress->step(static_cast<int>(p), m_summary.plotCount, m_plots[p].name))
             return m_summary;
         listPlot(p, selection, trees, sink);
-        writePlot(p, maker, sink);
+        writePlot(p, trees, maker, sink);
         m_summary.plotsDone = static_cast<int>(p) + 1;
     }
-    finish();
+    finish(sink);
     if (progress) progress->step(m_summary.plotCount, m_summary.plotCount, "");
     return m_summary;
 }
@@ -267,6 +302,7 @@ std::size_t ReportRun::start(PlotSpeciesSelection &selection)
     m_rows.clear();
     m_plots.clear();
     m_trees.clear();
+    m_listedHere.clear();
     m_usedNames.clear();
     m_species.clear();
     // A level out of range is refused before anything is written.
@@ -290,8 +326,10 @@ std::size_t ReportRun::start(PlotSpeciesSelection &selection)
                       (m_setup.conditions.empty() ? "" : ", condition " + m_setup.conditions);
 
     for (auto &plot : selection.plots())
-        m_plots.push_back({std::move(plot), {}, 0, 0});
+        m_plots.push_back({std::move(plot), {}, 0, 0, {}, {}});
     m_trees.resize(m_plots.size());
+    m_listedHere.assign(m_plots.size(), 0);
+    indexPositions();
     m_summary.plotCount = m_info.plots = static_cast<int>(m_plots.size());
     return m_plots.size();
 }
@@ -304,6 +342,7 @@ void ReportRun::listPlot(std::size_t index, PlotSpeciesSelection &selection, dat
     const auto species = selection.selectPlot(index);
     // Every tree is read here once: the survey needs the pairs with few trees too.
     m_trees.at(index) = ReadSurveyPlot(plot.name, species, trees, m_setup.years);
+    m_listedHere.at(index) = 1;
     plot.firstRow = m_rows.size();
     bool pageNamed = false;
     for (std::size_t s = 0; s < species.size(); ++s) {
@@ -338,25 +377,41 @@ void ReportRun::listPlot(std::size_t index, PlotSpeciesSelection &selection, dat
         m_rows.push_back(std::move(row));
     }
     plot.endRow = m_rows.size();
+    // A plot on the map gets the figures of all its species, from the trees read here.
+    if (!plot.page.empty() && positionOf(plot.name)) plot.species = species;
     m_summary.rows = static_cast<int>(m_rows.size());
     m_info.species = static_cast<int>(m_species.size());
 }
 
-void ReportRun::writePlot(std::size_t index, ReportPictureMaker &maker, common::MessageSink &sink)
+void ReportRun::writePlot(std::size_t index, data::Query &trees, ReportPictureMaker &maker,
+                          common::MessageSink &sink)
 {
-    const Plot &plot = m_plots.at(index);
-    const SurveyPlot &read = m_trees.at(index);
+    Plot &plot = m_plots.at(index);
+    // The trees of a species of the plot: as listPlot read them when it ran in this process (or in the
+    // one this process was forked from); else read here, once.
+    const bool listedHere = index < m_listedHere.size() && m_listedHere[index];
     const TreeValues none(m_setup.years.size());
+    std::map<std::string, TreeValues> read;
+    const auto treesOf = [&](const std::string &species) -> const TreeValues & {
+        if (listedHere) {
+            const SurveyPlot &listed = m_trees[index];
+            const auto found = std::find(listed.species.begin(), listed.species.end(), species);
+            return found == listed.species.end()
+                       ? none
+                       : listed.trees[static_cast<std::size_t>(found - listed.species.begin())];
+        }
+        auto found = read.find(species);
+        if (found == read.end())
+            found = read.emplace(species, ReadTreeValues(trees, plot.name, species, m_setup.years)).first;
+        return found->second;
+    };
     PairMessages messages(sink, m_summary.warnings);
     std::vector<PlotSection> sections;
     const ModelSettings &model = m_settings.model;
     for (std::size_t r = plot.firstRow; r < plot.endRow; ++r) {
         ReportRow &row = m_rows[r];
         messages.setPair(plot.name, row.species);
-        const auto found = std::find(read.species.begin(), read.species.end(), row.species);
-        const TreeValues &values = found == read.species.end()
-                                       ? none
-                                       : read.trees[static_cast<std::size_t>(found - read.species.begin())];
+        const TreeValues &values = treesOf(row.species);
         const auto list = BuildTransitList(values, plot.name, m_setup.years, model.interval, model.valueType);
         YearSeries series = ComputeYearStatistics(values, model.valueType);
         const auto lines = ModelChartLines(list, series, m_setup.years, model, messages);
@@ -376,17 +431,87 @@ void ReportRun::writePlot(std::size_t index, ReportPictureMaker &maker, common::
                 lines, m_settings.folder + "/plots/" + row.picture);
         sections.push_back(std::move(section));
     }
+    if (!plot.species.empty()) {
+        TreeValues all(m_setup.years.size());
+        std::vector<StoredValue> tree(m_setup.years.size());
+        for (const std::string &species : plot.species) {
+            const TreeValues &values = treesOf(species);
+            for (std::size_t t = 0; t < values.treeCount(); ++t) {
+                for (std::size_t y = 0; y < tree.size(); ++y)
+                    tree[y] = values.value(t, y);
+                all.addTree(tree);
+            }
+        }
+        const YearSeries series = ComputeYearStatistics(all, model.valueType);
+        plot.figures =
+            PlotFigures{static_cast<long long>(all.treeCount()),
+                        ComputeReportFigures(all, series, m_setup.years, model.valueType, m_settings.level)};
+    }
     if (sections.empty() || plot.page.empty()) return;
     common::writeFileWhole(m_settings.folder + "/" + plot.page,
                            PlotHtml(plot.name, sections, m_setup.years, model.interval, m_settings.level,
                                     model.band.has_value()));
 }
 
-void ReportRun::finish()
+void ReportRun::indexPositions()
+{
+    m_positionIndex.clear();
+    if (m_settings.positions)
+        for (std::size_t i = 0; i < m_settings.positions->plots.size(); ++i)
+            m_positionIndex.emplace(m_settings.positions->plots[i].plot, i);
+}
+
+const data::PlotPosition *ReportRun::positionOf(const std::string &plot) const
+{
+    const auto found = m_positionIndex.find(plot);
+    return found == m_positionIndex.end() ? nullptr : &m_settings.positions->plots[found->second];
+}
+
+PlotMap ReportRun::plotMap(common::MessageSink &sink) const
+{
+    PlotMap map;
+    map.geographic = m_settings.positions->geographic;
+    map.file = std::filesystem::path(m_settings.positionsFile).filename().string();
+    std::set<std::string> listed;
+    for (const Plot &plot : m_plots) {
+        listed.insert(plot.name);
+        const data::PlotPosition *position = positionOf(plot.name);
+        if (plot.page.empty()) {
+            map.withoutPage += position != nullptr;
+        } else if (!position) {
+            ++map.withoutPosition;
+        } else if (plot.figures) {
+            map.plots.push_back(
+                {plot.name, position->x, position->y, plot.page, plot.figures->trees, plot.figures->figures});
+        }
+    }
+    for (const data::PlotPosition &position : m_settings.positions->plots)
+        if (!listed.count(position.plot)) map.notInTable.push_back(position.plot);
+    if (!map.notInTable.empty())
+        sink.warning(std::to_string(map.notInTable.size()) + " plots of " + m_settings.positionsFile +
+                     " are not in the table (the first: " + common::escapeControls(map.notInTable.front()) +
+                     "); they are left off the map");
+    return map;
+}
+
+void ReportRun::finish(common::MessageSink &sink)
 {
     const std::filesystem::path folder(m_settings.folder);
-    const std::string survey = writeSurvey();
-    common::writeFileWhole((folder / "index.html").string(), IndexHtml(m_info, m_rows, {survey}));
+    std::optional<PlotMap> map;
+    if (m_settings.positions) {
+        map = plotMap(sink);
+        if (!map->plots.empty()) {
+            common::writeFileWhole((folder / kMapFile).string(), MapSvg(*map));
+            if (map->geographic)
+                common::writeFileWhole((folder / kGeoJsonFile).string(), PlotsGeoJson(*map));
+            else
+                common::writeFileWhole((folder / kPlotsXyFile).string(), PlotsXyCsv(*map));
+        }
+    }
+    // The survey first, then the map of its plots, then the table of plots.
+    std::vector<std::string> sections{writeSurvey()};
+    if (map) sections.push_back(MapSectionHtml(*map));
+    common::writeFileWhole((folder / "index.html").string(), IndexHtml(m_info, m_rows, sections));
     common::writeFileWhole((folder / "summary.csv").string(), SummaryCsv(m_rows));
     common::writeFileWhole((folder / kReportMarkerFile).string(),
                            ReportMarkerText(m_settings.version, m_settings.date));

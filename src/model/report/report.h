@@ -2,7 +2,8 @@
 // with the whole survey (its yearly estimates over the plots, trends and charts, also in survey.csv,
 // survey_trends.csv and SVG files beside it) and lists every plot and species with enough trees (its
 // yearly figures and trend), a page per plot with the model pictures and yearly statistics, and
-// summary.csv with the index's figures for other programs.
+// summary.csv with the index's figures for other programs; with the plots' positions also a map of
+// the plots and their figures for a GIS (plotmap.h).
 // `fenoris-cli report` runs it; the pictures are drawn by whoever runs it, as for "Create all models".
 #pragma once
 
@@ -10,6 +11,7 @@
 #include "model/overview/surveyestimates.h"
 #include "model/pictures/modelchart.h"
 #include "model/pictures/modelpictures.h"
+#include "model/report/plotmap.h"
 #include "model/report/reportrow.h"
 #include "model/statistics/yearstatistics.h"
 #include "model/survey/speciesnames.h"
@@ -17,6 +19,7 @@
 #include "model/survey/treevalues.h"
 #include "model/transitions/transituncertainty.h"
 
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -36,6 +39,15 @@ namespace model {
 ReportFigures ComputeReportFigures(const TreeValues &trees, const YearSeries &series,
                                    const std::vector<data::YearColumn> &years, ValueType type,
                                    double level = kDefaultIntervalLevel);
+
+// The figures of all species of a plot together, and its trees.
+struct PlotFigures
+{
+    long long trees = 0;
+    ReportFigures figures;
+};
+std::string EncodePlotFigures(const PlotFigures &figures);
+PlotFigures DecodePlotFigures(std::string_view bytes);
 
 // Whether a file of the report may have this name: with the 9 bytes of its temporary name it must not
 // be longer than NAME_MAX.
@@ -64,6 +76,10 @@ struct ReportSettings
     double level = kDefaultIntervalLevel; // of the transition matrices' intervals, in (0, 1)
     std::string titlePlot = kDefaultTitlePlot;
     std::string titleSpecies = kDefaultTitleSpecies;
+    // The plots' positions (ReadReportPositions of the table's positions file, named for messages):
+    // the report then draws the map of the plots and writes them for a GIS.
+    std::optional<data::PlotPositions> positions;
+    std::string positionsFile;
     // For ReportInfo: when the settings were made, in local time, and this program's version.
     std::string date = LocalTimeText();
     std::string version = common::kProgramVersion;
@@ -114,13 +130,17 @@ public:
     void listPlot(std::size_t index, PlotSpeciesSelection &selection, data::Query &trees,
                   common::MessageSink &sink);
     // Computes the figures of a listed plot's rows from the trees listPlot read (in this process, or
-    // in the one that listed the plots before it forked this one), has the maker save their pictures
-    // and writes the plot's page.
-    void writePlot(std::size_t index, ReportPictureMaker &maker, common::MessageSink &sink);
+    // in the one that listed the plots before it forked this one; a run given its listing by
+    // decodeListing reads them through `trees`, as for execute), has the maker save their pictures and
+    // writes the plot's page.
+    void writePlot(std::size_t index, data::Query &trees, ReportPictureMaker &maker,
+                   common::MessageSink &sink);
     // Estimates the survey from the trees of every listed plot and writes its files (survey.csv,
-    // survey_trends.csv, the charts), index.html and summary.csv of every row, and the marker
-    // (kReportMarkerFile) that names the folder a report of this program.
-    void finish();
+    // survey_trends.csv, the charts), the map of the plots with its GIS file when positions are given,
+    // index.html and summary.csv of every row, and the marker (kReportMarkerFile) that names the folder
+    // a report of this program. Plots of the positions file that the table does not hold are told to
+    // sink.
+    void finish(common::MessageSink &sink);
 
     const TableSetup &setup() const { return m_setup; }
     std::size_t plotCount() const { return m_plots.size(); }
@@ -133,6 +153,22 @@ public:
     const std::vector<ReportRow> &rows() const { return m_rows; }
     // The figures of a row that another process wrote.
     void setFigures(std::size_t row, ReportFigures figures) { m_rows.at(row).figures = std::move(figures); }
+    // The figures of all species of a listed plot on the map, once writePlot computed them (only plots
+    // with a page and a position get them), and those another process computed.
+    const std::optional<PlotFigures> &plotFigures(std::size_t index) const
+    {
+        return m_plots.at(index).figures;
+    }
+    void setPlotFigures(std::size_t index, PlotFigures figures)
+    {
+        m_plots.at(index).figures = std::move(figures);
+    }
+
+    // The listing (what start and listPlot of every plot made) as bytes, and back into a run of the
+    // same setup and settings in another process, which may then write any of its plots (in
+    // reportworkers.cpp). Bytes that are no listing throw common::Error.
+    std::string encodeListing() const;
+    void decodeListing(std::string_view bytes);
 
     // What was done in this process: plotsDone counts the plots written by execute.
     const ReportSummary &summary() const { return m_summary; }
@@ -143,7 +179,14 @@ private:
         std::string name;
         std::string page; // relative to the folder; empty when passed over or no pair has enough trees
         std::size_t firstRow = 0, endRow = 0;
+        std::vector<std::string> species;   // every species of the plot, when it is on the map
+        std::optional<PlotFigures> figures; // of all those species together
     };
+    // Indexes the positions of the settings by plot name.
+    void indexPositions();
+    // The plot's position, when the positions file has one.
+    const data::PlotPosition *positionOf(const std::string &plot) const;
+    PlotMap plotMap(common::MessageSink &sink) const;
     void passOver(common::MessageSink &messages, const std::string &what);
     // A file name made safe as the model pictures' are, and kept apart from those given before: a
     // second name that comes out the same ("A/1" after "A_1") gets "~2", so that no page or picture
@@ -159,9 +202,11 @@ private:
     std::set<std::string> m_usedNames;
     std::vector<Plot> m_plots;
     std::vector<SurveyPlot> m_trees; // the trees of each listed plot, in the order of m_plots
+    std::vector<char> m_listedHere;  // whether listPlot read m_trees' plot in this process
     std::vector<ReportRow> m_rows;
     ReportInfo m_info;
     std::set<std::string> m_species; // every species code met, for the info
+    std::map<std::string, std::size_t> m_positionIndex; // plot name to its entry in settings.positions
     ReportSummary m_summary;
 };
 

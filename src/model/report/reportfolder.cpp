@@ -2,6 +2,7 @@
 #include "model/report/reportfolder.h"
 
 #include "common/error.h"
+#include "model/report/plotmap.h"
 #include "model/report/reportoverview.h"
 
 #include <cstdlib>
@@ -76,7 +77,8 @@ std::optional<std::string> foreignEntry(const fs::path &folder, bool &marked, bo
         if (name == kReportMarkerFile) {
             if (!isMarker(entry.path())) return name + " (not the marker of a report)";
             marked = true;
-        } else if ((name == "index.html" || name == "summary.csv" || isSurveyFile(name)) &&
+        } else if ((name == "index.html" || name == "summary.csv" || isSurveyFile(name) || name == kMapFile ||
+                    name == kGeoJsonFile || name == kPlotsXyFile) &&
                    isPlainFile(entry)) {
         } else if (name == "plots" && entry.symlink_status(ec).type() == fs::file_type::directory) {
             for (const auto &inner : fs::directory_iterator(entry.path(), ec)) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "data/selection.h"
+#include "model/report/plotmap.h"
 #include "model/report/reportrow.h"
 #include "model/statistics/yearstatistics.h"
 #include "model/transitions/transituncertainty.h"
