@@ -26,6 +26,8 @@ constexpr double kHighLogQ = 8;
 constexpr double kNotNeeded = 1e-4;
 // The largest score per observation a converged fit may leave.
 constexpr double kScoreTolerance = 1e-6;
+// The bound of a covariate's effect on a covariate scaled to a standard deviation of 1.
+constexpr double kMaxEffect = 20;
 // The step of the central differences of the gradient.
 constexpr double kHessianStep = 1e-4;
 
@@ -158,6 +160,11 @@ Eigen::VectorXd optimise(const Likelihood &likelihood, Eigen::VectorXd start, do
         lower[static_cast<std::size_t>(m)] = kLowLogQ;
         upper[static_cast<std::size_t>(m)] = kHighLogQ;
     }
+    // The caller scales the covariate to about one unit: an effect beyond this is no estimate.
+    for (int m = k; m < n; ++m) {
+        lower[static_cast<std::size_t>(m)] = -kMaxEffect;
+        upper[static_cast<std::size_t>(m)] = kMaxEffect;
+    }
     opt.set_lower_bounds(lower);
     opt.set_upper_bounds(upper);
     struct Data
@@ -172,6 +179,11 @@ Eigen::VectorXd optimise(const Likelihood &likelihood, Eigen::VectorXd start, do
                 Eigen::Map<const Eigen::VectorXd>(x.data(), static_cast<Eigen::Index>(x.size()));
             Eigen::VectorXd g;
             const double f = d->likelihood->evaluate(theta, grad.empty() ? nullptr : &g);
+            // An overflowing step is a step too far: the line search then takes a shorter one.
+            if (!std::isfinite(f) || (!grad.empty() && !g.allFinite())) {
+                std::fill(grad.begin(), grad.end(), 0.0);
+                return HUGE_VAL;
+            }
             for (std::size_t i = 0; i < grad.size(); ++i)
                 grad[i] = g(static_cast<Eigen::Index>(i)) / d->observations;
             return f / d->observations;
@@ -187,9 +199,15 @@ Eigen::VectorXd optimise(const Likelihood &likelihood, Eigen::VectorXd start, do
     } catch (const nlopt::roundoff_limited &) {
         // Near the optimum the line search runs out of digits; Newton's steps below finish the fit
         // and the score decides whether it converged.
+    } catch (const std::runtime_error &) {
+        // NLopt's line search gives up now and then ("nlopt failure") and leaves its last point in x;
+        // from there Newton's steps may still finish the fit, and the score decides.
     } catch (const std::exception &e) {
         throw common::Error(std::string("The fit of the intensities failed in the optimiser: ") + e.what());
     }
+    for (const double v : x)
+        if (!std::isfinite(v))
+            throw common::Error("The fit of the intensities failed: the optimiser left the finite numbers");
     return Eigen::Map<Eigen::VectorXd>(x.data(), n);
 }
 

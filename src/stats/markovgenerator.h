@@ -3,7 +3,8 @@
 // (Kalbfleisch and Lawless, 1985). The generator Q holds the intensities of the allowed moves,
 // P(t) = exp(Q t) gives the chance of each pair, and the likelihood is the product of P(t)[a, b] over
 // all pairs. Intensities are estimated on the log scale, log q_ab, and with a covariate x each allowed
-// move has its own effect beta_ab: q_ab(x) = q_ab exp(beta_ab x), x centred by the caller.
+// move has its own effect beta_ab: q_ab(x) = q_ab exp(beta_ab x), x centred by the caller and best
+// scaled to a standard deviation of about 1 (an effect is bounded to |beta| <= 20 per unit of x).
 //
 // The likelihood is computed from counts of (a, b, t, x): one matrix exponential per distinct interval
 // and covariate value, not per subject. Its gradient is exact: for W = c_ab / P_ab, the derivative of

@@ -123,13 +123,18 @@ TEST(SpeciesModel, SaysWhatItLeavesOut)
 
 // Trees simulated from a known generator over classes 0, 1 and 5, observed every year with a
 // blank year now and then.
-model::SpeciesTrees simulate(std::mt19937_64 &random, const Eigen::MatrixXd &q)
+// With an effect, every other tree has the covariate 1 and all its intensities times the effect; the
+// others 0.
+model::SpeciesTrees simulate(std::mt19937_64 &random, const Eigen::MatrixXd &q, double effect = 1)
 {
-    const Eigen::MatrixXd p1 = q.exp(), p2 = (2 * q).exp();
     std::uniform_real_distribution<double> u;
     std::vector<model::SpeciesTree> trees;
     for (int t = 0; t < 400; ++t) {
+        const double x = effect != 1 ? t % 2 : 0;
+        const Eigen::MatrixXd p1 = (q * (x > 0 ? effect : 1)).exp(),
+                              p2 = (2 * q * (x > 0 ? effect : 1)).exp();
         model::SpeciesTree tree;
+        tree.covariate = x;
         tree.plot = static_cast<std::size_t>(t % 20);
         int state = u(random) < 0.6 ? 0 : 1;
         for (int year = 2000; year < 2008;) {
@@ -177,6 +182,56 @@ TEST(SpeciesModel, IntervalsHoldTheirLevelOnSimulatedData)
     // standard deviations (4.4).
     EXPECT_GE(inside, 369) << inside << " of " << total;
     EXPECT_LE(inside, 392) << inside << " of " << total;
+}
+
+TEST(SpeciesModel, CovariateEffectIsFoundAndTested)
+{
+    const std::vector<stats::MarkovMove> moves{{0, 1}, {1, 0}, {0, 2}, {1, 2}};
+    const Eigen::Vector4d logQ{std::log(0.25), std::log(0.15), std::log(0.04), std::log(0.1)};
+    std::mt19937_64 random(7);
+    const auto data = simulate(random, stats::MarkovGenerator(3, moves, logQ, false), 2.0);
+    model::SpeciesModelSettings settings = quick();
+    settings.covariate = "DBH";
+    const auto m = model::FitSpeciesTrees(data, settings);
+    ASSERT_TRUE(m);
+    int ratios = 0, inside = 0;
+    for (const auto &f : m->figures)
+        if (f.quantity == "hazard_ratio") {
+            ++ratios;
+            inside += *f.lo <= 2 && 2 <= *f.hi;
+        }
+    EXPECT_EQ(ratios, 4);
+    EXPECT_GE(inside, 3);
+    const auto *lr = find(*m, "lr_test", std::nullopt, std::nullopt);
+    ASSERT_TRUE(lr);
+    EXPECT_EQ(*lr->lo, 4); // degrees of freedom: one effect per move
+    EXPECT_LT(*lr->hi, 1e-3);
+    EXPECT_TRUE(noted(*m, "at the mean DBH of the pairs"));
+}
+
+TEST(SpeciesModel, ClusterBootstrapIsSeededAndSaysSo)
+{
+    const std::vector<stats::MarkovMove> moves{{0, 1}, {1, 0}, {0, 2}, {1, 2}};
+    const Eigen::Vector4d logQ{std::log(0.25), std::log(0.15), std::log(0.04), std::log(0.1)};
+    std::mt19937_64 random(11);
+    const auto data = simulate(random, stats::MarkovGenerator(3, moves, logQ, false));
+    model::SpeciesModelSettings settings = quick();
+    settings.clusterBootstrap = 40;
+    settings.seed = 5;
+    const auto one = model::FitSpeciesTrees(data, settings);
+    const auto two = model::FitSpeciesTrees(data, settings);
+    ASSERT_TRUE(one && two);
+    ASSERT_EQ(one->figures.size(), two->figures.size());
+    for (std::size_t i = 0; i < one->figures.size(); ++i) {
+        EXPECT_EQ(one->figures[i].lo, two->figures[i].lo) << one->figures[i].quantity;
+        EXPECT_EQ(one->figures[i].hi, two->figures[i].hi) << one->figures[i].quantity;
+    }
+    EXPECT_TRUE(noted(*one, "percentiles of 40 refits on plots drawn with replacement"));
+    const auto *q = find(*one, "q", 0, 1);
+    ASSERT_TRUE(q && q->lo && q->hi);
+    EXPECT_LT(*q->lo, q->estimate);
+    EXPECT_GT(*q->hi, q->estimate);
+    EXPECT_FALSE(find(*one, "minus2loglik", std::nullopt, std::nullopt)->lo);
 }
 
 } // namespace

@@ -94,6 +94,18 @@ double total(const std::array<double, 6> &classes)
     return n;
 }
 
+// The standard deviation of the covariate over the pairs about centre, or 1 when it has none.
+double covariateScale(const PanelCounts &counts, double centre)
+{
+    double ss = 0, n = 0;
+    for (const stats::MarkovCount &c : counts.pairs) {
+        ss += c.count * (c.x - centre) * (c.x - centre);
+        n += c.count;
+    }
+    const double sd = n > 0 ? std::sqrt(ss / n) : 0;
+    return sd > 0 ? sd : 1;
+}
+
 } // namespace
 
 void PanelCounts::addTree(const SpeciesTree &tree, const std::vector<int> &years)
@@ -151,13 +163,23 @@ FittedModel FitPanel(const PanelCounts &counts, const SpeciesModelSettings &sett
     std::array<int, 6> state{};
     for (std::size_t s = 0; s < fitted.classes.size(); ++s)
         state[static_cast<std::size_t>(fitted.classes[s])] = static_cast<int>(s);
+    // The fit sees the covariate in its standard deviations, so that its effects are of the size
+    // of the log intensities; they are given back per unit of the column.
+    const double scale = problem.covariate ? covariateScale(counts, centre) : 1;
     for (stats::MarkovCount c : counts.pairs) {
         c.from = state[static_cast<std::size_t>(c.from)];
         c.to = state[static_cast<std::size_t>(c.to)];
-        c.x = problem.covariate ? c.x - centre : 0;
+        c.x = problem.covariate ? (c.x - centre) / scale : 0;
         problem.counts.push_back(c);
     }
     fitted.fit = stats::FitMarkovGenerator(problem);
+    if (problem.covariate) {
+        const Eigen::Index k = static_cast<Eigen::Index>(fitted.fit.moves.size());
+        Eigen::VectorXd unit = Eigen::VectorXd::Ones(2 * k);
+        unit.tail(k).setConstant(1 / scale);
+        fitted.fit.theta = fitted.fit.theta.cwiseProduct(unit);
+        fitted.fit.covariance = unit.asDiagonal() * fitted.fit.covariance * unit.asDiagonal();
+    }
     return fitted;
 }
 

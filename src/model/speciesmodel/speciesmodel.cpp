@@ -145,6 +145,23 @@ std::string figureKey(const SpeciesModelFigure &f)
            text(f.t);
 }
 
+// A refit without a move or class the model has still tells some of its figures: the intensity of a
+// move left out is at 0 (where its likelihood is highest), so are the shares of a class no pair of
+// the refit is in, and the chance of moving into it. What starts in such a class stays untold.
+void fillAbsent(std::map<std::string, double> &result, const std::vector<SpeciesModelFigure> &figures,
+                const std::vector<int> &classes)
+{
+    const auto kept = [&](const std::optional<int> &c) {
+        return c && std::find(classes.begin(), classes.end(), *c) != classes.end();
+    };
+    for (const SpeciesModelFigure &f : figures) {
+        const bool zero = f.quantity == "q" || f.quantity == "share_observed" ||
+                          f.quantity == "share_expected" ||
+                          (f.quantity == "p" && kept(f.fromClass) && !kept(f.toClass));
+        if (zero) result.emplace(figureKey(f), 0.0);
+    }
+}
+
 // Percentile intervals of every figure but the counts from refits on plots drawn with replacement,
 // on two workers. Nothing when cancelled.
 bool bootstrapIntervals(SpeciesModel &model, const std::vector<PanelCounts> &plots, const FigureFrame &frame,
@@ -175,6 +192,7 @@ bool bootstrapIntervals(SpeciesModel &model, const std::vector<PanelCounts> &plo
             sampleFrame.observed = counts.yearClasses;
             for (const auto &f : ModelFigures(fitted, sampleFrame, one))
                 results[r][figureKey(f)] = f.estimate;
+            fillAbsent(results[r], model.figures, fitted.classes);
         } catch (const std::exception &e) {
             failures[r] = e.what();
         }
