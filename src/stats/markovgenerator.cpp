@@ -325,6 +325,27 @@ void requireInformation(const MarkovProblem &problem, const Likelihood &likeliho
                         "; no figure is given");
 }
 
+// Throws, naming the moves, when an intensity or effect ends at the optimiser's bound: its maximum
+// lies at infinity, which no number stands for.
+void requireFinite(const MarkovProblem &problem, const Likelihood &likelihood, const Eigen::VectorXd &theta)
+{
+    const int k = static_cast<int>(likelihood.moves().size());
+    std::string which;
+    for (int i = 0; i < theta.size(); ++i) {
+        const bool atBound = i < k ? theta(i) >= kHighLogQ - 1e-6 : std::abs(theta(i)) >= kMaxEffect - 1e-6;
+        if (!atBound) continue;
+        const MarkovMove &move = likelihood.moves()[static_cast<std::size_t>(i % k)];
+        which += (which.empty() ? "" : ", ") +
+                 std::string(i < k ? "the intensity " : "the covariate's effect on ") +
+                 moveName(problem, move);
+    }
+    if (!which.empty())
+        throw common::Error(
+            "The likelihood keeps growing without bound along " + which +
+            ": the data do not bound it and it has no finite estimate; no figure is given (fewer "
+            "moves, --allow adjacent, or no covariate may be fitted)");
+}
+
 } // namespace
 
 Eigen::MatrixXd MarkovGenerator(int states, const std::vector<MarkovMove> &moves,
@@ -379,6 +400,7 @@ MarkovFit FitMarkovGenerator(const MarkovProblem &problem)
             continue;
         }
         theta = polish(likelihood, theta);
+        requireFinite(problem, likelihood, theta);
         Eigen::VectorXd score;
         fit.minus2LogLik = likelihood.evaluate(theta, &score);
         if (!std::isfinite(fit.minus2LogLik) ||

@@ -121,6 +121,26 @@ TEST(SpeciesModel, SaysWhatItLeavesOut)
     EXPECT_DOUBLE_EQ(find(*m, "observations", std::nullopt, std::nullopt)->estimate, 6.0 * (3 + 2 + 2));
 }
 
+TEST(SpeciesModel, OneDeathAmongManyTreesHasItsClosedForm)
+{
+    // Classes 1 and 5 only, 39 trees seen five years apart, one of them dead: the one intensity solves
+    // 1 - exp(-5 q) = 1/39.
+    std::vector<model::SpeciesTree> trees;
+    for (int i = 0; i < 39; ++i)
+        trees.push_back(tree(static_cast<std::size_t>(i % 2), {2000, 2005}, {1, i == 0 ? 5 : 1}));
+    const auto m = model::FitSpeciesTrees(species(trees), quick());
+    ASSERT_TRUE(m);
+    const auto *q = find(*m, "q", 1, 5);
+    ASSERT_TRUE(q);
+    EXPECT_NEAR(q->estimate, -std::log(38.0 / 39.0) / 5, 1e-7);
+    // Its standard error on the log scale from the binomial information of the 39 trees: with
+    // p = 1 - exp(-5 q), d p / d log q = 5 q (1 - p), so var(log q) = p / (39 (1 - p) (5 q)^2).
+    const double p = 1.0 / 39, lq = q->estimate;
+    EXPECT_NEAR(*q->se / lq, std::sqrt(p / (39 * (1 - p))) / (5 * lq), 1e-4);
+    EXPECT_EQ(m->figures.front().quantity, "q");
+    EXPECT_EQ(find(*m, "sojourn", 1, std::nullopt)->estimate, 1 / q->estimate);
+}
+
 // Trees simulated from a known generator over classes 0, 1 and 5, observed every year with a
 // blank year now and then.
 // With an effect, every other tree has the covariate 1 and all its intensities times the effect; the

@@ -81,6 +81,20 @@ TEST(MarkovGenerator, RefusesDataWithoutMovesAndPairsTheMovesCannotExplain)
         EXPECT_NE(std::string(e.what()).find("from class 1 to class 0"), std::string::npos) << e.what();
     }
 
+    // Moves only where the covariate is high: its effect has no finite maximum.
+    stats::MarkovProblem separated;
+    separated.states = 2;
+    separated.names = {"class 0", "class 1"};
+    separated.moves = {{0, 1}};
+    separated.covariate = true;
+    separated.counts = {{0, 0, 1, -1, 100}, {0, 0, 1, 1, 70}, {0, 1, 1, 1, 30}};
+    try {
+        stats::FitMarkovGenerator(separated);
+        FAIL() << "an unbounded effect was fitted";
+    } catch (const common::Error &e) {
+        EXPECT_NE(std::string(e.what()).find("effect on class 0 -> class 1"), std::string::npos) << e.what();
+    }
+
     stats::MarkovProblem none = still;
     none.counts.clear();
     EXPECT_THROW(stats::FitMarkovGenerator(none), common::Error);
