@@ -331,10 +331,12 @@ std::optional<SpeciesModel> FitSpeciesTrees(const SpeciesTrees &trees, const Spe
         if (!bootstrapIntervals(model, plots, frame, centre, settings, progress)) return std::nullopt;
     } else {
         model.notes.push_back(
-            "Intervals: q and hazard ratios from the observed information on the log scale; "
-            "functions of Q from " +
-            std::to_string(settings.draws) + " draws of the log intensities (seed " +
-            std::to_string(settings.seed) + "); observed shares by Wilson's score interval.");
+            "Intervals: q and hazard ratios from the observed information on the log scale; " +
+            (settings.draws > 1
+                 ? "functions of Q from " + std::to_string(settings.draws) +
+                       " draws of the log intensities (seed " + std::to_string(settings.seed) + ")"
+                 : std::string("functions of Q without intervals (no draws)")) +
+            "; observed shares by Wilson's score interval.");
     }
     return model;
 }
@@ -345,10 +347,11 @@ std::optional<SpeciesModel> FitSpeciesModel(Survey &survey, const std::string &s
     checkSettings(settings);
     if (progress && !progress->step(0, 1, species)) return std::nullopt;
     const auto read = ReadSpeciesTrees(survey, species, settings.valueType, settings.covariate);
-    if (read.empty() || read.front().trees.empty())
-        throw common::Error(
-            "No selected tree of species " + species + " in " + survey.tableFile() +
-            (read.empty() || read.front().blankCovariate == 0 ? "" : " has a " + settings.covariate));
+    if (read.empty())
+        throw common::Error("No selected tree of species " + species + " in " + survey.tableFile());
+    if (read.front().trees.empty())
+        throw common::Error("Every selected tree of species " + species + " has a blank " +
+                            settings.covariate);
     return FitSpeciesTrees(read.front(), settings, progress);
 }
 
