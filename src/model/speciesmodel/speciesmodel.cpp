@@ -258,6 +258,55 @@ bool bootstrapIntervals(SpeciesModel &model, const std::vector<PanelCounts> &plo
     return true;
 }
 
+// The intervals of the functions of Q from the draws, put into the figures of the model.
+void addDrawIntervals(std::vector<SpeciesModelFigure> &figures, const FittedModel &fitted,
+                      const FigureFrame &frame, const SpeciesModelSettings &settings)
+{
+    std::vector<SpeciesModelFigure> derived = DerivedFigures(fitted, frame, fitted.fit.theta);
+    drawIntervals(derived, fitted, frame, settings);
+    std::map<std::string, const SpeciesModelFigure *> byKey;
+    for (const auto &f : derived)
+        byKey[figureKey(f)] = &f;
+    for (SpeciesModelFigure &f : figures)
+        if (const auto found = byKey.find(figureKey(f)); found != byKey.end()) {
+            f.se = found->second->se;
+            f.lo = found->second->lo;
+            f.hi = found->second->hi;
+        }
+}
+
+// What the reader must know: what was left out, and where the figures stand.
+void addNotes(SpeciesModel &model, const SpeciesTrees &trees, const FittedModel &fitted,
+              const PanelCounts &counts, const SpeciesModelSettings &settings, double centre)
+{
+    for (int c = 0; c < 6; ++c)
+        if (std::find(fitted.classes.begin(), fitted.classes.end(), c) == fitted.classes.end())
+            model.notes.push_back("Class " + std::to_string(c) +
+                                  " is in no pair of observations of species " + trees.species +
+                                  ": it is left out of the model.");
+    for (const stats::MarkovDropped &d : fitted.fit.dropped)
+        model.notes.push_back("The intensity " +
+                              std::to_string(fitted.classes[static_cast<std::size_t>(d.move.from)]) + " -> " +
+                              std::to_string(fitted.classes[static_cast<std::size_t>(d.move.to)]) +
+                              " cannot be estimated (" + d.reason + "): the move is left out of the model.");
+    if (fitted.classes.back() != 5)
+        model.notes.push_back("No tree of species " + trees.species +
+                              " is seen dying: the model has no time to death.");
+    if (trees.valuesAfterDeath > 0)
+        model.notes.push_back(std::to_string(trees.valuesAfterDeath) +
+                              " values after a tree's first dead year are left out: class 5 is for good.");
+    if (counts.treesWithoutPair > 0)
+        model.notes.push_back(common::floatToText(counts.treesWithoutPair) +
+                              " trees with fewer than two observations give no pair and are left out.");
+    if (!settings.covariate.empty()) {
+        if (trees.blankCovariate > 0)
+            model.notes.push_back(std::to_string(trees.blankCovariate) + " trees with a blank " +
+                                  settings.covariate + " are left out.");
+        model.notes.push_back("Intensities, P(t), times and expected shares are at the mean " +
+                              settings.covariate + " of the pairs, " + common::floatToText(centre) + ".");
+    }
+}
+
 } // namespace
 
 std::optional<SpeciesModel> FitSpeciesTrees(const SpeciesTrees &trees, const SpeciesModelSettings &settings,
@@ -286,46 +335,12 @@ std::optional<SpeciesModel> FitSpeciesTrees(const SpeciesTrees &trees, const Spe
     const FigureFrame frame = MakeFigureFrame(counts, trees.years, settings);
 
     model.figures = ModelFigures(fitted, frame, settings);
-    if (settings.clusterBootstrap == 0 && settings.draws > 1) {
-        std::vector<SpeciesModelFigure> derived = DerivedFigures(fitted, frame, fitted.fit.theta);
-        drawIntervals(derived, fitted, frame, settings);
-        std::map<std::string, const SpeciesModelFigure *> byKey;
-        for (const auto &f : derived)
-            byKey[figureKey(f)] = &f;
-        for (SpeciesModelFigure &f : model.figures)
-            if (const auto found = byKey.find(figureKey(f)); found != byKey.end()) {
-                f.se = found->second->se;
-                f.lo = found->second->lo;
-                f.hi = found->second->hi;
-            }
-    }
+    if (settings.clusterBootstrap == 0 && settings.draws > 1)
+        addDrawIntervals(model.figures, fitted, frame, settings);
     if (!settings.covariate.empty()) addLikelihoodRatio(model, fitted, counts, settings);
     AddCountFigures(model.figures, fitted, counts);
 
-    // What the reader must know.
-    for (int c = 0; c < 6; ++c)
-        if (std::find(fitted.classes.begin(), fitted.classes.end(), c) == fitted.classes.end())
-            model.notes.push_back("Class " + std::to_string(c) +
-                                  " is in no pair of observations of species " + trees.species +
-                                  ": it is left out of the model.");
-    for (const stats::MarkovDropped &d : fitted.fit.dropped)
-        model.notes.push_back("The intensity " +
-                              std::to_string(fitted.classes[static_cast<std::size_t>(d.move.from)]) + " -> " +
-                              std::to_string(fitted.classes[static_cast<std::size_t>(d.move.to)]) +
-                              " cannot be estimated (" + d.reason + "): the move is left out of the model.");
-    if (trees.valuesAfterDeath > 0)
-        model.notes.push_back(std::to_string(trees.valuesAfterDeath) +
-                              " values after a tree's first dead year are left out: class 5 is for good.");
-    if (counts.treesWithoutPair > 0)
-        model.notes.push_back(common::floatToText(counts.treesWithoutPair) +
-                              " trees with fewer than two observations give no pair and are left out.");
-    if (!settings.covariate.empty()) {
-        if (trees.blankCovariate > 0)
-            model.notes.push_back(std::to_string(trees.blankCovariate) + " trees with a blank " +
-                                  settings.covariate + " are left out.");
-        model.notes.push_back("Intensities, P(t), times and expected shares are at the mean " +
-                              settings.covariate + " of the pairs, " + common::floatToText(centre) + ".");
-    }
+    addNotes(model, trees, fitted, counts, settings, centre);
     model.notes.push_back(intervalsNote(counts));
     if (settings.clusterBootstrap > 0) {
         if (!bootstrapIntervals(model, plots, frame, centre, settings, progress)) return std::nullopt;
