@@ -377,7 +377,10 @@ void SpeciesModelPage::BtnFitClick()
     showModel(*fitted);
     m_modelKey = selectionKey();
     QString text = LabelModel->text() + ": " + kAllowItems[CBAllow->currentIndex()];
-    if (!chosen.covariate.empty()) text += ", covariate " + QString::fromStdString(chosen.covariate);
+    if (!chosen.covariate.empty()) {
+        text += ", covariate " + QString::fromStdString(chosen.covariate);
+        LabelHazardRatios->setText("Hazard ratios per unit of " + QString::fromStdString(chosen.covariate));
+    }
     text += ", level " + number(chosen.level);
     if (chosen.clusterBootstrap > 0)
         text += ", " + QString::number(chosen.clusterBootstrap) + " cluster bootstrap refits";
@@ -394,6 +397,7 @@ void SpeciesModelPage::clearModel()
     for (QTableWidget *grid :
          {GridIntensities, GridHazardRatios, GridProbabilities, GridTimes, GridStatistics, GridFit})
         emptyGrid(grid);
+    LabelHazardRatios->setText("Hazard ratios per unit of the covariate");
     LabelHazardRatios->hide();
     GridHazardRatios->hide();
     {

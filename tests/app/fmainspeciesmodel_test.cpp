@@ -154,6 +154,7 @@ TEST_F(SpeciesModelTest, ShowsTheFittedFiguresInTablesAndChartsForTheSelectedSpe
     EXPECT_EQ(row(intensities, 0), QStringList({"1", "2", "0.12", "0.02", "0.085", "0.17"}));
     EXPECT_EQ(row(on<QTableWidget>("GridHazardRatios"), 0), QStringList({"1", "2", "1.03", "1.01", "1.05"}));
     EXPECT_FALSE(on<QTableWidget>("GridHazardRatios")->isHidden());
+    EXPECT_EQ(on<QLabel>("LabelHazardRatios")->text(), "Hazard ratios per unit of DBH");
 
     // P(t) as a matrix of the classes it has, one interval at a time.
     const auto *p = on<QTableWidget>("GridProbabilities");
