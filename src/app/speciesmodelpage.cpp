@@ -39,7 +39,7 @@ namespace {
 
 using Figure = model::SpeciesModelFigure;
 
-const char *const kAllowItems[] = {"neighbours and death", "every move seen"};
+const char *const kAllowItems[] = {"adjacent classes", "observed moves"};
 const char *const kNoCovariate = "none";
 
 // One colour per defoliation class 0 to 5, from healthy green to dead black.
@@ -243,9 +243,9 @@ QWidget *SpeciesModelPage::createSettingsPanel()
         CBAllow->addItem(item);
     CBAllow->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     CBAllow->setMinimumContentsLength(11);
-    CBAllow->setToolTip("Which moves between classes the model allows: to the neighbouring classes both "
-                        "ways and from every living class to death, or every move seen between two "
-                        "consecutive surveys of a tree.");
+    CBAllow->setToolTip("Which moves between classes the model allows. Adjacent classes: to the "
+                        "neighbouring classes both ways, and from every living class to death. Observed "
+                        "moves: every move seen between two consecutive surveys of a tree.");
     auto *covariateCaption = named<QLabel>("LabelCovariate", "Covariate");
     CBCovariate = named<QComboBox>("CBCovariate");
     CBCovariate->addItem(kNoCovariate);
@@ -293,7 +293,9 @@ QWidget *SpeciesModelPage::createSettingsPanel()
     grid->addWidget(seedCaption, 1, 4);
     grid->addWidget(EditSeed, 1, 5);
     grid->addWidget(BtnFit, 0, 6, 2, 1);
-    grid->setColumnStretch(7, 1);
+    // The room the window gives beyond the controls goes to the boxes, so that their items show whole.
+    grid->setColumnStretch(3, 1);
+    grid->setColumnStretch(5, 1);
     return panel;
 }
 

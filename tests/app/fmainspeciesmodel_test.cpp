@@ -147,7 +147,7 @@ TEST_F(SpeciesModelTest, ShowsTheFittedFiguresInTablesAndChartsForTheSelectedSpe
     EXPECT_EQ(dialogs.pending(), 0u);
 
     EXPECT_EQ(on<QLabel>("LabelModel")->text(),
-              "Species SM: every move seen, covariate DBH, level 0.9, 200 cluster bootstrap refits");
+              "Species SM: observed moves, covariate DBH, level 0.9, 200 cluster bootstrap refits");
     EXPECT_EQ(on<QLabel>("LabelNotes")->text(), "Class 0 is left out: no observation is in it.");
     const auto *intensities = on<QTableWidget>("GridIntensities");
     ASSERT_EQ(intensities->rowCount(), 2);
