@@ -363,7 +363,10 @@ void SpeciesModelPage::BtnFitClick()
 {
     const std::string species = m_host.selectedSpecies();
     // Without a species the main page says what to choose.
-    if (species.empty() && !m_host.CheckSelection()) return;
+    if (species.empty()) {
+        m_host.CheckSelection();
+        return;
+    }
     const model::SpeciesModelSettings chosen = settings();
     std::optional<model::SpeciesModel> fitted;
     try {
