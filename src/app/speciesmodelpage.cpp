@@ -103,10 +103,8 @@ std::vector<const Figure *> figuresOf(const model::SpeciesModel &model, const ch
 
 // The figures the statistics table shows under their own names; any other quantity the page does not
 // place elsewhere is shown there under its name, so that nothing fitted goes unseen.
-const std::map<std::string, QString> kStatisticNames = {{"minus2loglik", "-2 log L"},
-                                                        {"lr_test", "Likelihood-ratio test"},
-                                                        {"trees", "Trees"},
-                                                        {"observations", "Observations"}};
+const std::map<std::string, QString> kStatisticNames = {
+    {"minus2loglik", "-2 log L"}, {"trees", "Trees"}, {"observations", "Observations"}};
 const std::set<std::string> kPlacedQuantities = {"q",
                                                  "hazard_ratio",
                                                  "p",
@@ -455,11 +453,19 @@ void SpeciesModelPage::showModel(const model::SpeciesModel &model)
     rows.clear();
     for (const Figure &f : model.figures) {
         if (kPlacedQuantities.count(f.quantity)) continue;
+        // The test against the model without the covariate keeps its degrees of freedom and p-value
+        // where other figures keep their interval.
+        if (f.quantity == "lr_test") {
+            rows.push_back({"-2 log LR against no covariate", number(f.estimate)});
+            rows.push_back({"Degrees of freedom", number(f.lo)});
+            rows.push_back({"p (chi-square)", number(f.hi)});
+            continue;
+        }
         const auto known = kStatisticNames.find(f.quantity);
         rows.push_back({known != kStatisticNames.end() ? known->second : QString::fromStdString(f.quantity),
-                        number(f.estimate), number(f.se), number(f.lo), number(f.hi)});
+                        withInterval(f)});
     }
-    fillGrid(GridStatistics, {"Figure", "Value", "SE", "Lower", "Upper"}, rows);
+    fillGrid(GridStatistics, {"Figure", "Value"}, rows);
 
     // The fit to the data: a row per survey year, the shares of each class observed and expected, then
     // the mean defoliation observed and modelled with its interval.
@@ -597,8 +603,8 @@ void SpeciesModelPage::drawCharts()
     std::sort(means.begin(), means.end(),
               [](const Figure *a, const Figure *b) { return a->year.value_or(0) < b->year.value_or(0); });
     ChartMean->setTitleLines({species, "Mean defoliation observed (points) and modelled (line)"});
-    ChartMean->leftAxis().setTitle(m_host.valueType() == 1 ? "Mean defoliation class"
-                                                           : "Mean defoliation [%]");
+    // In per cent also for a table of classes, as the model chart averages class shares.
+    ChartMean->leftAxis().setTitle("Mean defoliation [%]");
     if (std::any_of(means.begin(), means.end(), [](const Figure *f) { return f->year && f->lo && f->hi; })) {
         charts::AreaSeries &band = ChartMean->addAreaSeries(
             QString::fromStdString(model::BandName(EditLevel->value())), charts::bandFill(modelColor));

@@ -50,6 +50,7 @@ model::SpeciesModel fakeModel(const std::string &species)
     add("time_to_death", 1, {}, {}, {}, 120.5, {}, 80.25, 190.7);
     add("minus2loglik", {}, {}, {}, {}, 1234.5678, {}, {}, {});
     add("trees", {}, {}, {}, {}, 39, {}, {}, {});
+    add("lr_test", {}, {}, {}, {}, 6.4, {}, 2, 0.0408);
     for (const auto &[year, c1, c2] : {std::tuple{1995, 0.6, 0.4}, std::tuple{1996, 0.55, 0.43}}) {
         add("share_observed", {}, 1, year, {}, c1, {}, {}, {});
         add("share_observed", {}, 2, year, {}, c2, {}, {}, {});
@@ -170,9 +171,13 @@ TEST_F(SpeciesModelTest, ShowsTheFittedFiguresInTablesAndChartsForTheSelectedSpe
     EXPECT_EQ(row(on<QTableWidget>("GridTimes"), 0),
               QStringList({"1", "8.33 (5.9–11.8)", "120.5 (80.25–190.7)"}));
     const auto *statistics = on<QTableWidget>("GridStatistics");
-    ASSERT_EQ(statistics->rowCount(), 2);
-    EXPECT_EQ(row(statistics, 0), QStringList({"-2 log L", "1234.57", "", "", ""}));
-    EXPECT_EQ(row(statistics, 1), QStringList({"Trees", "39", "", "", ""}));
+    ASSERT_EQ(statistics->rowCount(), 5);
+    EXPECT_EQ(row(statistics, 0), QStringList({"-2 log L", "1234.57"}));
+    EXPECT_EQ(row(statistics, 1), QStringList({"Trees", "39"}));
+    // The test's degrees of freedom and p-value come in the places of an interval.
+    EXPECT_EQ(row(statistics, 2), QStringList({"-2 log LR against no covariate", "6.4"}));
+    EXPECT_EQ(row(statistics, 3), QStringList({"Degrees of freedom", "2"}));
+    EXPECT_EQ(row(statistics, 4), QStringList({"p (chi-square)", "0.0408"}));
     const auto *byYear = on<QTableWidget>("GridFit");
     EXPECT_EQ(headings(byYear),
               QStringList({"Year", "Class 1 observed", "Class 1 expected", "Class 2 observed",
