@@ -193,6 +193,12 @@ SpeciesModelPage::SpeciesModelPage(PageHost &host, Dialogs &dialogs, QWidget *pa
     GridFit = figureGrid("GridFit", "Fit to the data by year");
 
     PagesSpeciesModel = named<QTabWidget>("PagesSpeciesModel");
+    // The notes first: what the data left out and how the intervals were made, to read before the rest.
+    auto *notes = new QWidget;
+    auto *notesLayout = new QVBoxLayout(notes);
+    notesLayout->addWidget(LabelNotes);
+    notesLayout->addStretch(1);
+    PagesSpeciesModel->addTab(notes, "Notes");
     PagesSpeciesModel->addTab(intensities, "Intensities");
     PagesSpeciesModel->addTab(probabilities, "P(t)");
     PagesSpeciesModel->addTab(times, "Times and fit");
@@ -208,7 +214,6 @@ SpeciesModelPage::SpeciesModelPage(PageHost &host, Dialogs &dialogs, QWidget *pa
     layout->setContentsMargins(6, 4, 6, 6);
     layout->addWidget(createSettingsPanel());
     layout->addWidget(LabelModel);
-    layout->addWidget(LabelNotes);
     layout->addWidget(PagesSpeciesModel, 1);
 
     connectGuarded(this, m_dialogs, BtnFit, &QPushButton::clicked, &SpeciesModelPage::BtnFitClick);
@@ -396,7 +401,7 @@ void SpeciesModelPage::clearModel()
     m_modelKey.clear();
     LabelModel->setText("No model fitted: press Fit.");
     LabelNotes->clear();
-    LabelNotes->hide();
+    PagesSpeciesModel->setTabText(0, "Notes");
     for (QTableWidget *grid :
          {GridIntensities, GridHazardRatios, GridProbabilities, GridTimes, GridStatistics, GridFit})
         emptyGrid(grid);
@@ -423,7 +428,7 @@ void SpeciesModelPage::showModel(const model::SpeciesModel &model)
     for (const auto &note : model.notes)
         notes << QString::fromStdString(note);
     LabelNotes->setText(notes.join('\n'));
-    LabelNotes->setVisible(!notes.isEmpty());
+    PagesSpeciesModel->setTabText(0, QString("Notes (%1)").arg(notes.size()));
 
     std::vector<QStringList> rows;
     for (const Figure *f : figuresOf(model, "q"))

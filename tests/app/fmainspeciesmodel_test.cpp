@@ -150,6 +150,7 @@ TEST_F(SpeciesModelTest, ShowsTheFittedFiguresInTablesAndChartsForTheSelectedSpe
     EXPECT_EQ(on<QLabel>("LabelModel")->text(),
               "Species SM: observed moves, covariate DBH, level 0.9, 200 cluster bootstrap refits");
     EXPECT_EQ(on<QLabel>("LabelNotes")->text(), "Class 0 is left out: no observation is in it.");
+    EXPECT_EQ(on<QTabWidget>("PagesSpeciesModel")->tabText(0), "Notes (1)");
     const auto *intensities = on<QTableWidget>("GridIntensities");
     ASSERT_EQ(intensities->rowCount(), 2);
     EXPECT_EQ(row(intensities, 0), QStringList({"1", "2", "0.12", "0.02", "0.085", "0.17"}));
@@ -205,7 +206,7 @@ TEST_F(SpeciesModelTest, ShowsTheFittedFiguresInTablesAndChartsForTheSelectedSpe
               (std::vector<charts::ChartPoint>{{1995, 22.5}, {1996, 24}}));
 
     // Copy and Save picture as on the other chart pages: the picture at the chart's size.
-    on<QTabWidget>("PagesSpeciesModel")->setCurrentIndex(5);
+    on<QTabWidget>("PagesSpeciesModel")->setCurrentWidget(mean.parentWidget());
     QCoreApplication::processEvents();
     on<QPushButton>("BtnCopyMean")->click();
     EXPECT_EQ(QGuiApplication::clipboard()->image().size(), mean.size());
