@@ -1,4 +1,4 @@
-// The main window: six pages, the start sequence that opens the data table, the state that every page
+// The main window: seven pages, the start sequence that opens the data table, the state that every page
 // works with, and closing with the model line settings saved.
 #pragma once
 
@@ -27,6 +27,7 @@ class DataPage;
 class MainPage;
 class ModelPage;
 class RegressionPage;
+class SpeciesModelPage;
 class StatPage;
 class TransitPage;
 class TFormChartProp;
@@ -172,6 +173,7 @@ private:
     StatPage *TabSheetStat;
     TransitPage *TabSheetTransit;
     RegressionPage *TabSheetRegression;
+    SpeciesModelPage *TabSheetSpeciesModel;
 
     WindowState m_state;
     Dialogs &m_dialogs;

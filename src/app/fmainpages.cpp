@@ -11,27 +11,51 @@
 #include "app/plotselection.h"
 #include "app/regressionpage.h"
 #include "app/resultpages.h"
+#include "app/speciesmodelpage.h"
 
+#include <QProxyStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 namespace app {
 
+namespace {
+
+// The room beside each page's caption in its tab, halved: seven tabs fit the window's design width
+// only so, and a tab bar that scrolls would hide the last pages behind its arrows.
+class CompactTabs final : public QProxyStyle
+{
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override
+    {
+        const int value = QProxyStyle::pixelMetric(metric, option, widget);
+        return metric == PM_TabBarTabHSpace ? value / 2 : value;
+    }
+};
+
+} // namespace
+
 void TFormMain::createPages()
 {
     PageControl1 = named<QTabWidget>("PageControl1");
+    auto *tabStyle = new CompactTabs;
+    tabStyle->setParent(PageControl1->tabBar());
+    PageControl1->tabBar()->setStyle(tabStyle);
     TabSheetMain = new MainPage(m_state, m_dialogs);
     TabSheetData = new DataPage(*this, m_dialogs);
     TabSheetModel = new ModelPage(*this, m_dialogs);
     TabSheetStat = new StatPage(*this, m_dialogs);
     TabSheetTransit = new TransitPage(*this, m_dialogs);
     TabSheetRegression = new RegressionPage(*this, m_dialogs);
+    TabSheetSpeciesModel = new SpeciesModelPage(*this, m_dialogs);
     PageControl1->addTab(TabSheetMain, "Main Page");
     PageControl1->addTab(TabSheetData, "Data table");
     PageControl1->addTab(TabSheetModel, "Single plot model");
     PageControl1->addTab(TabSheetStat, "Plot statistics");
     PageControl1->addTab(TabSheetTransit, "Transit matrix");
     PageControl1->addTab(TabSheetRegression, "Regression model");
+    PageControl1->addTab(TabSheetSpeciesModel, "Species model");
     m_runs = std::make_unique<BatchRuns>(*this, m_dialogs, *TabSheetMain, TabSheetMain->selection(),
                                          *TabSheetModel, *this);
     m_runs->setReportWorkers(m_env.reportJobs, m_env.reportWorker);
@@ -108,6 +132,8 @@ void TFormMain::PageControl1Change()
         TabSheetData->enter();
     } else if (page == TabSheetRegression) {
         if (CheckSelection()) TabSheetRegression->enter();
+    } else if (page == TabSheetSpeciesModel) {
+        if (CheckSelection()) TabSheetSpeciesModel->enter();
     }
 }
 

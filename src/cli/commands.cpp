@@ -68,6 +68,25 @@ std::vector<Command> commandTable()
          {"TABLE.dbf [--year COLUMN=YEAR ...] [--role ROLE=COLUMN ...]", "[--dry-run] [--force]",
           "[--value-type percent|classes]"},
          ""},
+        {"species-model",
+         runSpeciesModel,
+         {"TABLE.dbf --species S [--conditions TEXT] [--value-type percent|classes]",
+          "[--allow adjacent|observed] [--covariate COLUMN] [--level L] [--at YEARS]",
+          "[--draws N] [--cluster-bootstrap B [--seed S]]"},
+         "  a Markov model in continuous time of species S over all its plots and survey years, fitted\n"
+         "  by maximum likelihood to every pair of consecutive observations of a tree, as one CSV:\n"
+         "  quantity,from_class,to_class,year,t,estimate,se,lo,hi. q: the intensity of a move (se by\n"
+         "  the delta method, interval at level L (default 0.95) on the log scale); p: P(t) at t = 1,\n"
+         "  the most common interval and each of --at (years, comma-separated); sojourn: years in a\n"
+         "  class; time_to_death: years from a class to class 5; share_observed, share_expected,\n"
+         "  mean_observed, mean_expected: the fit to the data by survey year; minus2loglik, trees,\n"
+         "  observations. Intervals of functions of the intensities come from N draws (default 1000,\n"
+         "  seeded by S, default 1). --allow: the moves to neighbouring classes and to death (default)\n"
+         "  or every move seen. --covariate: q(x) = q exp(beta (x - mean x)) for a numeric column;\n"
+         "  hazard_ratio: exp(beta) per unit; lr_test: estimate -2 log LR against the model without\n"
+         "  it, lo its degrees of freedom, hi its p-value. --cluster-bootstrap B: percentile\n"
+         "  intervals from B refits on plots drawn with replacement. Notes (classes and moves left\n"
+         "  out, intervals used) go to stderr; a fit that does not converge is refused (exit 1)\n"},
         {"statistics",
          runStatistics,
          {"TABLE.dbf [--interval N] [--share P]", "[--value-type percent|classes] [--conditions TEXT]"},

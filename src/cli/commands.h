@@ -24,6 +24,7 @@ int runInfo(const Args &args, std::ostream &out, std::ostream &err);
 int runImport(const Args &args, std::ostream &out, std::ostream &err);
 int runSetup(const Args &args, std::ostream &out, std::ostream &err);
 int runSurvey(const Args &args, std::ostream &out, std::ostream &err);
+int runSpeciesModel(const Args &args, std::ostream &out, std::ostream &err);
 
 // A command with its usage: the synopsis a line at a time, each line after the first continued under
 // the first one's arguments (spaces before it indent it further), and the notes that follow it.

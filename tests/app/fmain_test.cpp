@@ -233,7 +233,7 @@ TEST_F(MainWindowTest, FailedStepShowsTheErrorAndTheNextActivationStartsAgain)
             enabled.push_back(control<QTabWidget>(form.get(), "PageControl1")->isTabEnabled(page));
         return enabled;
     };
-    const std::vector<bool> none(needTable.size() + 5, false), all(needTable.size() + 5, true);
+    const std::vector<bool> none(needTable.size() + 6, false), all(needTable.size() + 6, true);
     EXPECT_EQ(tableControls(), none);
 
     expectAboutBox();

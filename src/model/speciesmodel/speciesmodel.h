@@ -7,6 +7,8 @@
 #pragma once
 
 #include "data/selection.h"
+#include "model/speciesmodel/speciestrees.h"
+#include "model/survey/defclass.h"
 
 #include <cstdint>
 #include <optional>
@@ -43,6 +45,18 @@ struct SpeciesModelSettings
 // quantity,from_class,to_class,year,t,estimate,se,lo,hi. quantity is one of q, hazard_ratio, p,
 // sojourn, time_to_death, share_observed, share_expected, mean_observed, mean_expected, minus2loglik,
 // lr_test, trees, observations.
+// - q, hazard_ratio: from_class and to_class of the move; se by the delta method from the log scale,
+//   lo and hi on the log scale. hazard_ratio is exp(beta) per unit of the covariate.
+// - p: P(t)[from_class, to_class] at t years. sojourn (years in from_class) and time_to_death (years
+//   from from_class to class 5) at the covariate's mean; their se is the standard deviation of the
+//   draws (or refits), lo and hi percentiles.
+// - share_observed, share_expected: the share of to_class among the trees observed in `year`, t the
+//   years since the first survey year with observations, whose observed shares the expectation starts
+//   from; mean_observed, mean_expected: the average defoliation of the living trees in per cent as the
+//   model chart averages class shares (ModelAverage).
+// - lr_test: estimate is -2 log LR against the model without the covariate, lo its degrees of freedom,
+//   hi its p-value (chi-square).
+// - minus2loglik, trees (with at least one pair of observations), observations (pairs): estimate only.
 struct SpeciesModelFigure
 {
     std::string quantity;
@@ -72,6 +86,11 @@ struct SpeciesModel
 // bootstrap refits finish; a cancel gives nothing.
 std::optional<SpeciesModel> FitSpeciesModel(Survey &survey, const std::string &species,
                                             const SpeciesModelSettings &settings,
+                                            common::Progress *progress = nullptr);
+
+// The same for trees already read (ReadSpeciesTrees of one species), e.g. to fit every species of a
+// table read in one pass.
+std::optional<SpeciesModel> FitSpeciesTrees(const SpeciesTrees &trees, const SpeciesModelSettings &settings,
                                             common::Progress *progress = nullptr);
 
 } // namespace model
