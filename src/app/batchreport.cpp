@@ -172,7 +172,7 @@ void BatchRuns::BtnReportClick()
                                           "was written.");
                     return;
                 }
-                run.listPlot(p, selection, messages);
+                run.listPlot(p, selection, trees, messages);
             }
             progress->step(static_cast<int>(count), static_cast<int>(count), "");
             warnings = positionMessages.warnings() + messages.warnings();

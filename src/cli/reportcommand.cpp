@@ -198,7 +198,7 @@ int runReport(const Args &args, std::ostream &out, std::ostream &err)
             progress.setUnit("listing plot");
             for (std::size_t p = 0; p < count; ++p) {
                 progress.step(static_cast<int>(p), static_cast<int>(count), run.plotName(p));
-                run.listPlot(p, selection, sink);
+                run.listPlot(p, selection, trees.query, sink);
             }
             progress.setUnit("plot");
             ForkedWorkers starter(run, pictures, tableCheck);

@@ -7,9 +7,9 @@
 #include "cli/options.h"
 #include "cli/terminalprogress.h"
 
-#include "common/csv.h"
 #include "common/error.h"
 #include "common/numbers.h"
+#include "model/overview/surveycsv.h"
 #include "model/overview/surveyestimates.h"
 
 #include <ostream>
@@ -17,18 +17,6 @@
 namespace cli {
 
 namespace {
-
-std::string number(const std::optional<double> &value)
-{
-    return value ? common::floatToText(*value) : std::string();
-}
-
-// estimate,se,lo,hi of a figure; empty fields where it has none.
-std::string figure(const std::optional<stats::RatioEstimate> &r)
-{
-    if (!r) return ",,,";
-    return common::floatToText(r->estimate) + "," + number(r->se) + "," + number(r->lo) + "," + number(r->hi);
-}
 
 model::SurveySettings readSettings(const Options &options)
 {
@@ -48,30 +36,6 @@ model::SurveySettings readSettings(const Options &options)
     if (settings.minTrees < 1 || settings.minTrees > 9999)
         throw common::Error("--min-trees must be from 1 to 9999");
     return settings;
-}
-
-void printYears(std::ostream &out, const std::vector<model::SurveyYearRow> &rows)
-{
-    out << "species,year,plots,trees,living,mean,mean_se,mean_lo,mean_hi,plot_mean,over,over_se,over_lo,"
-           "over_hi,dead,dead_se,dead_lo,dead_hi,change,change_se,change_lo,change_hi,common_trees\n";
-    for (const auto &row : rows)
-        out << common::csvField(row.species) << "," << row.year << "," << row.plots << "," << row.trees << ","
-            << row.living << "," << figure(row.mean) << "," << number(row.plotMean) << "," << figure(row.over)
-            << "," << figure(row.dead) << "," << figure(row.change) << ","
-            << (row.commonTrees ? std::to_string(*row.commonTrees) : "") << "\n";
-}
-
-void printTrends(std::ostream &out, const std::vector<model::SurveyTrendRow> &rows)
-{
-    out << "species,years,mk_s,mk_p,sen_slope,sen_lo,sen_hi,plots,plots_up,plots_down,plots_flat\n";
-    for (const auto &row : rows) {
-        const auto &mk = row.mannKendall;
-        out << common::csvField(row.species) << "," << row.years << "," << (mk ? std::to_string(mk->s) : "")
-            << "," << (mk ? number(mk->p) : "") << "," << number(row.senSlope) << ","
-            << (row.senInterval ? common::floatToText(row.senInterval->lo) : "") << ","
-            << (row.senInterval ? common::floatToText(row.senInterval->hi) : "") << "," << row.plots << ","
-            << row.plotsUp << "," << row.plotsDown << "," << row.plotsFlat << "\n";
-    }
 }
 
 } // namespace
@@ -115,9 +79,9 @@ int runSurvey(const Args &args, std::ostream &out, std::ostream &err)
         throw common::Error("No selected tree of " + setup.tableFile +
                             " has a defoliation value in a survey year: nothing to estimate");
     if (options.has("trends"))
-        printTrends(out, model::EstimateSurveyTrends(plots, setup.years, settings));
+        out << model::SurveyTrendsCsv(model::EstimateSurveyTrends(plots, setup.years, settings, rows));
     else
-        printYears(out, rows);
+        out << model::SurveyYearsCsv(rows);
     return 0;
 }
 

@@ -90,7 +90,8 @@ TEST_F(SurveyReportTest, WritesTheCommandsReportAndOpensItOnRequest)
                                   "' --jobs 1")
                   .status,
               0);
-    for (const char *file : {"summary.csv", "plots/A1.html", "plots/B2.html"})
+    for (const char *file : {"summary.csv", "survey.csv", "survey_trends.csv", "survey_years_all.svg",
+                             "survey_slopes_SM.svg", "plots/A1.html", "plots/B2.html"})
         EXPECT_EQ(readBytes(report / file), readBytes(cli / file)) << file;
     EXPECT_NE(readBytes(report / "plots" / "A1.html").find("<caption>1995–1996, 12 trees</caption>"),
               std::string::npos);
@@ -160,7 +161,18 @@ TEST_F(SurveyReportTest, ReplacesOnlyAReportAndOnlyWhenAskedAndCancelLeavesIt)
     EXPECT_TRUE(testsupport::namesIn(report).empty());
 
     // The report written, then written again over itself.
-    const std::vector<std::string> written{".fenoris-report", "index.html", "plots", "summary.csv"};
+    const std::vector<std::string> written{".fenoris-report",
+                                           "index.html",
+                                           "plots",
+                                           "summary.csv",
+                                           "survey.csv",
+                                           "survey_slopes_BK.svg",
+                                           "survey_slopes_SM.svg",
+                                           "survey_slopes_all.svg",
+                                           "survey_trends.csv",
+                                           "survey_years_BK.svg",
+                                           "survey_years_SM.svg",
+                                           "survey_years_all.svg"};
     for (int run = 0; run < 2; ++run) {
         expectFolder();
         expectReplace(Button::Yes);
@@ -258,8 +270,9 @@ TEST_F(SurveyReportTest, WorkerProcessesWriteWhatTheWindowWritesAlone)
     EXPECT_EQ(last, 2);
     const auto expected = reportFiles(alone);
     const auto written = reportFiles(report);
-    // The marker, index.html, summary.csv, map.svg, plots_xy.csv and a page and picture of each plot.
-    ASSERT_EQ(expected.size(), 9u);
+    // The marker, index.html, summary.csv, map.svg, plots_xy.csv, a page and picture of each plot,
+    // survey.csv, survey_trends.csv and two charts of all species, BK and SM each.
+    ASSERT_EQ(expected.size(), 17u);
     for (const auto &[name, bytes] : expected) {
         ASSERT_TRUE(written.count(name)) << name;
         EXPECT_EQ(written.at(name), bytes) << name;

@@ -99,11 +99,33 @@ std::vector<std::string> addresses(const std::string &html, const std::string &a
     return found;
 }
 
+// The links of a page to plot pages.
+std::vector<std::string> plotLinks(const std::string &html)
+{
+    auto links = addresses(html, "href");
+    std::erase_if(links, [](const std::string &link) { return !link.starts_with("plots/"); });
+    return links;
+}
+
 std::string reportArgs(const TempDir &dir, const fs::path &table)
 {
     return "'" + table.string() + "' --out '" + (dir / "out" / "report").string() +
            "' --min-trees 6 --species-names '" + (dir / "names.txt").string() + "'";
 }
+
+// The files of a report of writeTrees' table: the survey's of all species, BK and SM beside the index.
+const std::vector<std::string> kReportFiles{".fenoris-report",
+                                            "index.html",
+                                            "plots",
+                                            "summary.csv",
+                                            "survey.csv",
+                                            "survey_slopes_BK.svg",
+                                            "survey_slopes_SM.svg",
+                                            "survey_slopes_all.svg",
+                                            "survey_trends.csv",
+                                            "survey_years_BK.svg",
+                                            "survey_years_SM.svg",
+                                            "survey_years_all.svg"};
 
 // Every file and folder under dir, relative to it, with the bytes of each file.
 std::vector<std::string> treeOf(const fs::path &dir)
@@ -148,12 +170,19 @@ TEST(ReportCommand, WritesTheFiguresAndPagesThatLinkUp)
               (std::vector<std::string>{"A&<1>.html", "A&<1>_SM.svg", "B_2.html", "B_2_SM.svg",
                                         "B_2_SM~2.svg", "B_2~2.html"}));
 
-    // Every link of the index and every picture of a page is a file of the report.
+    // Every link of the index and every picture of a page is a file of the report, or a place in the index.
     const std::string index = testsupport::readBytes(report / "index.html");
     const auto links = addresses(index, "href");
-    EXPECT_EQ(links, (std::vector<std::string>{"plots/A&<1>.html", "plots/B_2.html", "plots/B_2~2.html"}));
+    EXPECT_EQ(links, (std::vector<std::string>{"survey.csv", "survey_trends.csv", "#survey-0", "#survey-1",
+                                               "#survey-2", "plots/A&<1>.html", "plots/B_2.html",
+                                               "plots/B_2~2.html"}));
     for (const auto &link : links) {
+        if (link.starts_with("#")) {
+            EXPECT_NE(index.find("id=\"" + link.substr(1) + "\""), std::string::npos) << link;
+            continue;
+        }
         ASSERT_TRUE(fs::is_regular_file(report / link)) << link;
+        if (!link.starts_with("plots/")) continue;
         const std::string page = testsupport::readBytes(report / link);
         const auto pictures = addresses(page, "src");
         ASSERT_EQ(pictures.size(), 1u) << link;
@@ -201,6 +230,99 @@ TEST(ReportCommand, WritesTheFiguresAndPagesThatLinkUp)
     EXPECT_NE(other.find("One period only: nothing to compare."), std::string::npos);
 }
 
+// The index opens with the survey: survey.csv and survey_trends.csv hold the bytes `survey` prints for
+// the same table and settings (written by the process that listed the plots, also with workers), and
+// every chart beside the index is well-formed SVG that a renderer draws, light, with whole-pixel
+// coordinates, and shown in the index before the table of plots.
+TEST(ReportCommand, OpensWithTheSurveyThatTheSurveyCommandGives)
+{
+    TempDir dir;
+    for (const char *ext : {".var", ".yrs"})
+        testsupport::copyInto(testsupport::realData() / "scbi" / (std::string("SCBI_CLASS") + ext),
+                              dir.path());
+    const std::string table = testsupport::shellQuote(
+        testsupport::copyInto(testsupport::realData() / "scbi" / "SCBI_CLASS.DBF", dir.path()).string());
+    // Few pairs have 30 trees: the plots' pages are few, the survey has every tree the condition selects.
+    const std::string settings = " --value-type classes --min-trees 30 --level 0.9 --conditions 'DBH >= 10'";
+    const auto result = runReport(table + " --out '" + (dir / "r").string() + "' --jobs 2" + settings);
+    ASSERT_EQ(result.status, 0) << result.err;
+    for (const auto &[file, option] : {std::pair{"survey.csv", ""}, {"survey_trends.csv", " --trends"}}) {
+        std::string out, err;
+        ASSERT_EQ(testsupport::runCli("survey " + table + settings + option, &out, &err), 0) << err;
+        EXPECT_EQ(testsupport::readBytes(dir / "r" / file), out) << file;
+    }
+
+    const std::string index = testsupport::readBytes(dir / "r" / "index.html");
+    const auto pictures = addresses(index, "src");
+    std::vector<std::string> charts;
+    for (const auto &name : testsupport::namesIn(dir / "r"))
+        if (name.ends_with(".svg")) charts.push_back(name);
+    // Two charts for each species with a tree of DBH 10 or more (47 of the 49) and for all of them,
+    // each shown once.
+    EXPECT_EQ(charts.size(), 2u * 48);
+    EXPECT_EQ(std::set<std::string>(pictures.begin(), pictures.end()),
+              std::set<std::string>(charts.begin(), charts.end()));
+    EXPECT_EQ(pictures.size(), charts.size());
+    EXPECT_LT(index.find("<section id=\"survey\">"), index.find("<table id=\"pairs\">"));
+    EXPECT_NE(index.find("each with its 90 % interval"), std::string::npos);
+    const std::regex fraction(" (d|x|y|width|height)=\"[^\"]*[0-9]\\.[0-9]");
+    std::string paths, drawn;
+    for (const auto &name : charts) {
+        const fs::path chart = dir / "r" / name;
+        paths += " " + testsupport::shellQuote(chart.string());
+        // A renderer draws those of all species and of the first species (one at a time is slow).
+        if (name.ends_with("_all.svg") || name.ends_with(charts.front().substr(charts.front().rfind('_'))))
+            drawn += " " + testsupport::shellQuote(chart.string());
+        const std::string svg = testsupport::readBytes(chart);
+        EXPECT_LT(svg.size(), 8000u) << name;
+        EXPECT_FALSE(std::regex_search(svg, fraction)) << name;
+    }
+    std::string checked;
+    EXPECT_EQ(testsupport::runCommand("xmllint --noout" + paths + " 2>&1", &checked), 0) << checked;
+    EXPECT_EQ(testsupport::runCommand("for f in" + drawn +
+                                          "; do rsvg-convert \"$f\" | head -c 4 | grep -q PNG || "
+                                          "echo \"$f\"; done",
+                                      &checked),
+              0);
+    EXPECT_EQ(checked, "");
+    const std::string all = testsupport::readBytes(dir / "r" / "survey_years_all.svg");
+    EXPECT_NE(all.find(">90 % interval over the plots<"), std::string::npos);
+}
+
+// The charts' files follow the rule of the plots' files: a "/" that no file name holds is written "_",
+// and a species coded "all" does not overwrite the charts of all species. A species coded "*", the
+// code of all species, gives no survey figures but says why; the rest of the report is written.
+TEST(ReportCommand, SurveyChartsHaveAFileForEverySpecies)
+{
+    TempDir dir;
+    std::vector<fixture::Tree> trees;
+    fixture::addTrees(trees, 6, "A", "all", {10, 20, 30, 40});
+    fixture::addTrees(trees, 6, "A", "x/y", {10, 20, 30, 40});
+    const auto table = fixture::writeTable(
+        dir.path(), "trees.dbf", {{"D2000", 2000}, {"D2001", 2001}, {"D2002", 2002}, {"D2003", 2003}}, trees);
+    auto result = runReport("'" + table.string() + "' --out '" + (dir / "r").string() + "' --min-trees 6");
+    ASSERT_EQ(result.status, 0) << result.err;
+    const auto names = testsupport::namesIn(dir / "r");
+    for (const char *name : {"survey_years_all.svg", "survey_years_all~2.svg", "survey_years_x_y.svg",
+                             "survey_slopes_all~2.svg", "survey_slopes_x_y.svg"})
+        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+    const std::string index = testsupport::readBytes(dir / "r" / "index.html");
+    EXPECT_NE(index.find("src=\"survey_years_all~2.svg\""), std::string::npos);
+    EXPECT_NE(index.find(">Species all</a>"), std::string::npos);
+
+    trees.clear();
+    fixture::addTrees(trees, 6, "A", "*", {10, 20});
+    const auto starred =
+        fixture::writeTable(dir.path(), "star.dbf", {{"D2000", 2000}, {"D2001", 2001}}, trees);
+    result = runReport("'" + starred.string() + "' --out '" + (dir / "s").string() + "' --min-trees 6");
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(testsupport::namesIn(dir / "s"),
+              (std::vector<std::string>{".fenoris-report", "index.html", "plots", "summary.csv"}));
+    EXPECT_NE(testsupport::readBytes(dir / "s" / "index.html")
+                  .find("A species is coded &#39;*&#39;, the code of the figures of all species"),
+              std::string::npos);
+}
+
 // A plot or species whose file name would be longer than a file name may be does not stop the
 // report: its page or picture is passed over with a warning naming plot and species, its figures stay
 // in summary.csv, and the index shows the plot without a link.
@@ -238,7 +360,7 @@ TEST(ReportCommand, PassesOverNamesTooLongForAFile)
     EXPECT_NE(
         index.find("<tr><td>" + longPlot + " <small>(no page: the name is too long for a file)</small>"),
         std::string::npos);
-    EXPECT_EQ(addresses(index, "href"), (std::vector<std::string>{"plots/C.html", "plots/C.html"}));
+    EXPECT_EQ(plotLinks(index), (std::vector<std::string>{"plots/C.html", "plots/C.html"}));
     const std::string page = testsupport::readBytes(dir / "r" / "plots" / "C.html");
     EXPECT_NE(page.find("No model picture: its file name would be too long."), std::string::npos);
 }
@@ -359,8 +481,7 @@ TEST(ReportCommand, ReplacesOnlyAReportOfItsOwnAndOnlyWhenAsked)
         result = runReport(withSlash);
         ASSERT_EQ(result.status, 0) << result.err;
         EXPECT_EQ(testsupport::namesIn(dir / "out"), std::vector<std::string>{"report"});
-        EXPECT_EQ(testsupport::namesIn(report),
-                  (std::vector<std::string>{".fenoris-report", "index.html", "plots", "summary.csv"}));
+        EXPECT_EQ(testsupport::namesIn(report), kReportFiles);
     }
     EXPECT_NE(result.out.find("3 plots and species of 3 plots"), std::string::npos) << result.out;
     EXPECT_EQ(testsupport::readBytes(report / ".fenoris-report").rfind("Fenoris survey report\nversion ", 0),
@@ -379,7 +500,8 @@ TEST(ReportCommand, ReplacesOnlyAReportOfItsOwnAndOnlyWhenAsked)
     EXPECT_EQ(testsupport::namesIn(dir / "out"), std::vector<std::string>{"report"});
 }
 
-// In a real browser: every row is shown in plot order, a click on a heading sorts by the column
+// In a real browser: the survey's charts are shown and its table leads to them; every row is shown in
+// plot order, a click on a heading sorts by the column
 // (numbers by value, empty figures last either way, a second click the other way), and the filter
 // box leaves the rows with its text.
 TEST(ReportCommand, SortsAndFiltersInABrowser)
@@ -401,7 +523,10 @@ TEST(ReportCommand, SortsAndFiltersInABrowser)
               0)
         << seen;
     // Mean last: A&<1> 44, B/2 10, B_2 40. Sen's slope: A&<1> 7.75, B/2 0, B_2 none.
-    EXPECT_EQ(seen, "rows 3\n"
+    // Two pictures for all species, BK and SM each; a link from the table to each one's charts.
+    EXPECT_EQ(seen, "survey pictures 6 shown 6\n"
+                    "survey links 3 lead somewhere 3\n"
+                    "rows 3\n"
                     "start A&<1>|B/2|B_2\n"
                     "Mean last B/2|B_2|A&<1>\n"
                     "Mean last A&<1>|B_2|B/2\n"

@@ -54,6 +54,26 @@ TEST(ReportFolder, OnlyAMarkedReportOrAnEmptyFolderMayBeReplaced)
     const FolderCase cases[] = {
         {"empty", [](const fs::path &, const fs::path &) {}, nullptr},
         {"report", [](const fs::path &f, const fs::path &) { writeReport(f); }, nullptr},
+        {"report with the survey's files",
+         [](const fs::path &f, const fs::path &) {
+             writeReport(f);
+             for (const char *name :
+                  {"survey.csv", "survey_trends.csv", "survey_years_all.svg", "survey_slopes_x~2.svg"})
+                 writeBytes(f / name, "x");
+         },
+         nullptr},
+        {"foreign file beside the survey's",
+         [](const fs::path &f, const fs::path &) {
+             writeReport(f);
+             writeBytes(f / "survey_notes.txt", "mine");
+         },
+         "it holds survey_notes.txt, which a report does not write"},
+        {"folder named as a chart",
+         [](const fs::path &f, const fs::path &) {
+             writeReport(f);
+             fs::create_directories(f / "survey_years_all.svg");
+         },
+         "it holds survey_years_all.svg, which a report does not write"},
         {"foreign file",
          [](const fs::path &f, const fs::path &) {
              writeReport(f);

@@ -148,6 +148,16 @@ TEST(SurveyEstimates, TrendRowsCountThePlotsThatRiseOrFall)
         EXPECT_EQ(rows[row].plotsDown, down) << rows[row].species;
         EXPECT_EQ(rows[row].plotsFlat, flat) << rows[row].species;
     }
+    // Each counted plot with its own Sen's slope (5 % a year up, as much down, none) and direction.
+    const auto plotTrends = [](const model::SurveyTrendRow &row) {
+        std::string text;
+        for (const auto &t : row.plotTrends)
+            text += t.plot + " " + (t.senSlope ? std::to_string(*t.senSlope) : "-") + " " +
+                    std::to_string(t.direction) + "; ";
+        return text;
+    };
+    EXPECT_EQ(plotTrends(rows[0]), "U 5.000000 1; D -5.000000 -1; F 0.000000 0; ");
+    EXPECT_EQ(plotTrends(rows[2]), "F 0.000000 0; ");
     // With minTrees 6, S counts too, and neither rises nor falls.
     settings.minTrees = 6;
     EXPECT_EQ(model::EstimateSurveyTrends(plots, years, settings)[2].plotsFlat, 2);

@@ -57,31 +57,37 @@ struct PlotYear
     double living = 0, sum = 0, over = 0, dead = 0, common = 0, change = 0;
 };
 
-// previous: the year-list index of the survey year before, or none (kNoYear).
-constexpr std::size_t kNoYear = static_cast<std::size_t>(-1);
-
-PlotYear plotYear(const std::vector<const TreeValues *> &trees, std::size_t year, std::size_t previous,
-                  const SurveySettings &settings)
+// The sums of a plot's trees in every survey year, in year order (`order`). Each tree's values are
+// taken once, in the order they are stored, and every year's sums add the trees in the same order as
+// a walk year by year would.
+std::vector<PlotYear> plotYears(const std::vector<const TreeValues *> &trees,
+                                const std::vector<std::size_t> &order, const SurveySettings &settings)
 {
-    PlotYear p;
+    std::vector<PlotYear> sums(order.size());
+    std::vector<std::optional<double>> percent(order.size());
     for (const TreeValues *values : trees)
         for (std::size_t t = 0; t < values->treeCount(); ++t) {
-            const auto v = SurveyPercent(values->value(t, year), settings.valueType);
-            if (!v) continue;
-            if (*v >= 100) {
-                p.dead += 1;
-                continue;
+            for (std::size_t k = 0; k < order.size(); ++k)
+                percent[k] = SurveyPercent(values->value(t, order[k]), settings.valueType);
+            for (std::size_t k = 0; k < order.size(); ++k) {
+                const auto &v = percent[k];
+                if (!v) continue;
+                PlotYear &p = sums[k];
+                if (*v >= 100) {
+                    p.dead += 1;
+                    continue;
+                }
+                p.living += 1;
+                p.sum += *v;
+                if (*v > settings.share) p.over += 1;
+                if (k == 0) continue;
+                const auto &before = percent[k - 1];
+                if (!before || *before >= 100) continue;
+                p.common += 1;
+                p.change += *v - *before;
             }
-            p.living += 1;
-            p.sum += *v;
-            if (*v > settings.share) p.over += 1;
-            if (previous == kNoYear) continue;
-            const auto before = SurveyPercent(values->value(t, previous), settings.valueType);
-            if (!before || *before >= 100) continue;
-            p.common += 1;
-            p.change += *v - *before;
         }
-    return p;
+    return sums;
 }
 
 std::vector<SurveyYearRow> groupYears(const std::vector<SurveyPlot> &plots, const std::string &species,
@@ -91,9 +97,11 @@ std::vector<SurveyYearRow> groupYears(const std::vector<SurveyPlot> &plots, cons
     std::vector<std::vector<const TreeValues *>> trees;
     for (const SurveyPlot &plot : plots)
         if (auto found = groupTrees(plot, species); !found.empty()) trees.push_back(std::move(found));
+    std::vector<std::vector<PlotYear>> sums;
+    for (const auto &plotTrees : trees)
+        sums.push_back(plotYears(plotTrees, order, settings));
     std::vector<SurveyYearRow> rows;
     for (std::size_t k = 0; k < order.size(); ++k) {
-        const std::size_t previous = k > 0 ? order[k - 1] : kNoYear;
         SurveyYearRow row;
         row.species = species;
         row.year = years[order[k]].year;
@@ -101,8 +109,8 @@ std::vector<SurveyYearRow> groupYears(const std::vector<SurveyPlot> &plots, cons
         double plotMeans = 0;
         int livingPlots = 0;
         long long common = 0;
-        for (const auto &plotTrees : trees) {
-            const PlotYear p = plotYear(plotTrees, order[k], previous, settings);
+        for (const auto &plotSums : sums) {
+            const PlotYear &p = plotSums[k];
             if (p.living + p.dead > 0) ++row.plots;
             row.trees += static_cast<long long>(p.living + p.dead);
             row.living += static_cast<long long>(p.living);
@@ -120,7 +128,7 @@ std::vector<SurveyYearRow> groupYears(const std::vector<SurveyPlot> &plots, cons
         row.over = stats::EstimateClusterRatio(over, settings.level);
         row.dead = stats::EstimateClusterRatio(dead, settings.level);
         if (livingPlots > 0) row.plotMean = plotMeans / livingPlots;
-        if (previous != kNoYear) {
+        if (k > 0) {
             row.change = stats::EstimateClusterRatio(change, settings.level);
             row.commonTrees = common;
         }
@@ -143,6 +151,18 @@ TreeValues joinedTrees(const std::vector<const TreeValues *> &trees, std::size_t
     return joined;
 }
 
+// The plot's yearly means with their survey years, in year order, over the years with statistics
+// and living trees, as the report's figures of a plot take them.
+std::vector<stats::YearValue> yearMeans(const YearSeries &series, const std::vector<data::YearColumn> &years,
+                                        const std::vector<std::size_t> &order)
+{
+    std::vector<stats::YearValue> means;
+    for (std::size_t y : order)
+        if (series.hasStatistics(y) && series.YearTrees[y] > 0)
+            means.push_back({years[y].year, series.YearDefAvg[y]});
+    return means;
+}
+
 void countPlotTrends(SurveyTrendRow &row, const std::vector<SurveyPlot> &plots,
                      const std::vector<data::YearColumn> &years, const std::vector<std::size_t> &order,
                      const SurveySettings &settings)
@@ -154,17 +174,22 @@ void countPlotTrends(SurveyTrendRow &row, const std::vector<SurveyPlot> &plots,
         if (static_cast<long long>(joined.treeCount()) < settings.minTrees) continue;
         const YearSeries series = ComputeYearStatistics(joined, settings.valueType);
         std::vector<double> means;
-        for (std::size_t y : order)
-            if (series.hasStatistics(y) && series.YearTrees[y] > 0) means.push_back(series.YearDefAvg[y]);
+        for (const stats::YearValue &mean : yearMeans(series, years, order))
+            means.push_back(mean.value);
         const auto test = stats::MannKendallTest(means);
         if (!test) continue;
         ++row.plots;
-        if (test->p && *test->p < 1 - settings.level && test->s > 0)
+        PlotTrend trend{plot.name, stats::SenSlope(yearMeans(series, years, order)), 0};
+        if (test->p && *test->p < 1 - settings.level && test->s > 0) {
             ++row.plotsUp;
-        else if (test->p && *test->p < 1 - settings.level && test->s < 0)
+            trend.direction = 1;
+        } else if (test->p && *test->p < 1 - settings.level && test->s < 0) {
             ++row.plotsDown;
-        else
+            trend.direction = -1;
+        } else {
             ++row.plotsFlat;
+        }
+        row.plotTrends.push_back(std::move(trend));
     }
 }
 
@@ -179,6 +204,20 @@ std::optional<double> SurveyPercent(const StoredValue &stored, ValueType type)
     return v;
 }
 
+SurveyPlot ReadSurveyPlot(const std::string &plot, const std::vector<std::string> &species,
+                          data::Query &trees, const std::vector<data::YearColumn> &years)
+{
+    SurveyPlot read;
+    read.name = plot;
+    for (const std::string &code : species) {
+        TreeValues values = ReadTreeValues(trees, plot, code, years);
+        if (values.treeCount() == 0) continue;
+        read.species.push_back(code);
+        read.trees.push_back(std::move(values));
+    }
+    return read;
+}
+
 std::optional<std::vector<SurveyPlot>> ReadSurveyPlots(PlotSpeciesSelection &selection, data::Query &trees,
                                                        const std::vector<data::YearColumn> &years,
                                                        common::Progress *progress)
@@ -188,14 +227,7 @@ std::optional<std::vector<SurveyPlot>> ReadSurveyPlots(PlotSpeciesSelection &sel
     const int total = static_cast<int>(names.size());
     for (std::size_t p = 0; p < names.size(); ++p) {
         if (progress && !progress->step(static_cast<int>(p), total, names[p])) return std::nullopt;
-        SurveyPlot plot;
-        plot.name = names[p];
-        for (const std::string &species : selection.selectPlot(p)) {
-            TreeValues values = ReadTreeValues(trees, plot.name, species, years);
-            if (values.treeCount() == 0) continue;
-            plot.species.push_back(species);
-            plot.trees.push_back(std::move(values));
-        }
+        SurveyPlot plot = ReadSurveyPlot(names[p], selection.selectPlot(p), trees, years);
         if (!plot.species.empty()) plots.push_back(std::move(plot));
     }
     if (progress && !progress->step(total, total, "")) return std::nullopt;
@@ -220,6 +252,14 @@ std::vector<SurveyTrendRow> EstimateSurveyTrends(const std::vector<SurveyPlot> &
                                                  const std::vector<data::YearColumn> &years,
                                                  const SurveySettings &settings)
 {
+    return EstimateSurveyTrends(plots, years, settings, EstimateSurveyYears(plots, years, settings));
+}
+
+std::vector<SurveyTrendRow> EstimateSurveyTrends(const std::vector<SurveyPlot> &plots,
+                                                 const std::vector<data::YearColumn> &years,
+                                                 const SurveySettings &settings,
+                                                 const std::vector<SurveyYearRow> &yearRows)
+{
     const auto order = yearOrder(years);
     std::vector<std::string> groups{kAllSpecies};
     for (std::string &species : surveySpecies(plots))
@@ -231,8 +271,8 @@ std::vector<SurveyTrendRow> EstimateSurveyTrends(const std::vector<SurveyPlot> &
         row.species = species;
         std::vector<double> means;
         std::vector<stats::YearValue> series;
-        for (const SurveyYearRow &year : groupYears(plots, species, years, order, settings)) {
-            if (!year.mean) continue;
+        for (const SurveyYearRow &year : yearRows) {
+            if (year.species != species || !year.mean) continue;
             means.push_back(year.mean->estimate);
             series.push_back({year.year, year.mean->estimate});
         }

@@ -65,6 +65,15 @@ struct SurveyYearRow
     std::optional<long long> commonTrees;
 };
 
+// One plot's own trend in a trend row: Sen's slope of its yearly means, per cent per year (nothing
+// when it has none), and the sign of a significant Mann-Kendall trend (+1 up, -1 down, 0 neither).
+struct PlotTrend
+{
+    std::string plot;
+    std::optional<double> senSlope;
+    int direction = 0;
+};
+
 // The trend of one species (or all) over the survey years.
 struct SurveyTrendRow
 {
@@ -80,12 +89,18 @@ struct SurveyTrendRow
     int plotsUp = 0;
     int plotsDown = 0;
     int plotsFlat = 0;
+    std::vector<PlotTrend> plotTrends; // of the plots counted, in list order
 };
 
 // A tree's stored value as per cent of defoliation: a damage class by its DamageClassPercent; nothing
 // for a blank, a negative value or a class outside 0 to 5, as the yearly statistics pass them over.
 // 100 and more is a dead tree.
 std::optional<double> SurveyPercent(const StoredValue &stored, ValueType type);
+
+// The selected trees of one plot, read species by species (in the order given) through the prepared
+// selected-trees query; species without a selected tree are left out.
+SurveyPlot ReadSurveyPlot(const std::string &plot, const std::vector<std::string> &species,
+                          data::Query &trees, const std::vector<data::YearColumn> &years);
 
 // Walks the selection's plots and species in list order and reads the selected trees of each pair
 // through the prepared selected-trees query (data::prepareTreeQuery, ReadTreeValues); plots without
@@ -107,5 +122,11 @@ std::vector<SurveyYearRow> EstimateSurveyYears(const std::vector<SurveyPlot> &pl
 std::vector<SurveyTrendRow> EstimateSurveyTrends(const std::vector<SurveyPlot> &plots,
                                                  const std::vector<data::YearColumn> &years,
                                                  const SurveySettings &settings);
+// The same from the year rows EstimateSurveyYears gave for these plots, years and settings, which
+// are not estimated again.
+std::vector<SurveyTrendRow> EstimateSurveyTrends(const std::vector<SurveyPlot> &plots,
+                                                 const std::vector<data::YearColumn> &years,
+                                                 const SurveySettings &settings,
+                                                 const std::vector<SurveyYearRow> &yearRows);
 
 } // namespace model

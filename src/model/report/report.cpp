@@ -7,16 +7,21 @@
 #include "common/progress.h"
 #include "common/replacingfile.h"
 #include "common/terminaltext.h"
+#include "model/overview/surveycsv.h"
 #include "model/pictures/modelpictures.h"
 #include "model/report/reportfolder.h"
+#include "model/report/reportoverview.h"
 #include "model/report/reportpages.h"
+#include "model/report/surveycharts.h"
 #include "model/transitions/transitlist.h"
 #include "stats/distributions.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <type_traits>
 
@@ -282,7 +287,7 @@ ReportSummary ReportRun::execute(data::Query &trees, PlotSpeciesSelection &selec
     for (std::size_t p = 0; p < count; ++p) {
         if (progress && !progress->step(static_cast<int>(p), m_summary.plotCount, m_plots[p].name))
             return m_summary;
-        listPlot(p, selection, sink);
+        listPlot(p, selection, trees, sink);
         writePlot(p, trees, maker, sink);
         m_summary.plotsDone = static_cast<int>(p) + 1;
     }
@@ -296,6 +301,8 @@ std::size_t ReportRun::start(PlotSpeciesSelection &selection)
     m_summary = {};
     m_rows.clear();
     m_plots.clear();
+    m_trees.clear();
+    m_listedHere.clear();
     m_usedNames.clear();
     m_species.clear();
     // A level out of range is refused before anything is written.
@@ -320,16 +327,22 @@ std::size_t ReportRun::start(PlotSpeciesSelection &selection)
 
     for (auto &plot : selection.plots())
         m_plots.push_back({std::move(plot), {}, 0, 0, {}, {}});
+    m_trees.resize(m_plots.size());
+    m_listedHere.assign(m_plots.size(), 0);
     indexPositions();
     m_summary.plotCount = m_info.plots = static_cast<int>(m_plots.size());
     return m_plots.size();
 }
 
-void ReportRun::listPlot(std::size_t index, PlotSpeciesSelection &selection, common::MessageSink &sink)
+void ReportRun::listPlot(std::size_t index, PlotSpeciesSelection &selection, data::Query &trees,
+                         common::MessageSink &sink)
 {
     Plot &plot = m_plots.at(index);
     PairMessages messages(sink, m_summary.warnings);
     const auto species = selection.selectPlot(index);
+    // Every tree is read here once: the survey needs the pairs with few trees too.
+    m_trees.at(index) = ReadSurveyPlot(plot.name, species, trees, m_setup.years);
+    m_listedHere.at(index) = 1;
     plot.firstRow = m_rows.size();
     bool pageNamed = false;
     for (std::size_t s = 0; s < species.size(); ++s) {
@@ -364,7 +377,7 @@ void ReportRun::listPlot(std::size_t index, PlotSpeciesSelection &selection, com
         m_rows.push_back(std::move(row));
     }
     plot.endRow = m_rows.size();
-    // A plot on the map gets the figures of all its species: those are read again when it is written.
+    // A plot on the map gets the figures of all its species, from the trees read here.
     if (!plot.page.empty() && positionOf(plot.name)) plot.species = species;
     m_summary.rows = static_cast<int>(m_rows.size());
     m_info.species = static_cast<int>(m_species.size());
@@ -374,15 +387,31 @@ void ReportRun::writePlot(std::size_t index, data::Query &trees, ReportPictureMa
                           common::MessageSink &sink)
 {
     Plot &plot = m_plots.at(index);
+    // The trees of a species of the plot: as listPlot read them when it ran in this process (or in the
+    // one this process was forked from); else read here, once.
+    const bool listedHere = index < m_listedHere.size() && m_listedHere[index];
+    const TreeValues none(m_setup.years.size());
+    std::map<std::string, TreeValues> read;
+    const auto treesOf = [&](const std::string &species) -> const TreeValues & {
+        if (listedHere) {
+            const SurveyPlot &listed = m_trees[index];
+            const auto found = std::find(listed.species.begin(), listed.species.end(), species);
+            return found == listed.species.end()
+                       ? none
+                       : listed.trees[static_cast<std::size_t>(found - listed.species.begin())];
+        }
+        auto found = read.find(species);
+        if (found == read.end())
+            found = read.emplace(species, ReadTreeValues(trees, plot.name, species, m_setup.years)).first;
+        return found->second;
+    };
     PairMessages messages(sink, m_summary.warnings);
     std::vector<PlotSection> sections;
     const ModelSettings &model = m_settings.model;
-    std::map<std::string, TreeValues> read; // the rows' trees, kept for the plot's own figures
     for (std::size_t r = plot.firstRow; r < plot.endRow; ++r) {
         ReportRow &row = m_rows[r];
         messages.setPair(plot.name, row.species);
-        const TreeValues &values = read[row.species] =
-            ReadTreeValues(trees, plot.name, row.species, m_setup.years);
+        const TreeValues &values = treesOf(row.species);
         const auto list = BuildTransitList(values, plot.name, m_setup.years, model.interval, model.valueType);
         YearSeries series = ComputeYearStatistics(values, model.valueType);
         const auto lines = ModelChartLines(list, series, m_setup.years, model, messages);
@@ -406,10 +435,7 @@ void ReportRun::writePlot(std::size_t index, data::Query &trees, ReportPictureMa
         TreeValues all(m_setup.years.size());
         std::vector<StoredValue> tree(m_setup.years.size());
         for (const std::string &species : plot.species) {
-            auto found = read.find(species);
-            if (found == read.end())
-                found = read.emplace(species, ReadTreeValues(trees, plot.name, species, m_setup.years)).first;
-            const TreeValues &values = found->second;
+            const TreeValues &values = treesOf(species);
             for (std::size_t t = 0; t < values.treeCount(); ++t) {
                 for (std::size_t y = 0; y < tree.size(); ++y)
                     tree[y] = values.value(t, y);
@@ -482,10 +508,51 @@ void ReportRun::finish(common::MessageSink &sink)
                 common::writeFileWhole((folder / kPlotsXyFile).string(), PlotsXyCsv(*map));
         }
     }
-    common::writeFileWhole((folder / "index.html").string(), IndexHtml(m_info, m_rows, map));
+    // The survey first, then the map of its plots, then the table of plots.
+    std::vector<std::string> sections{writeSurvey()};
+    if (map) sections.push_back(MapSectionHtml(*map));
+    common::writeFileWhole((folder / "index.html").string(), IndexHtml(m_info, m_rows, sections));
     common::writeFileWhole((folder / "summary.csv").string(), SummaryCsv(m_rows));
     common::writeFileWhole((folder / kReportMarkerFile).string(),
                            ReportMarkerText(m_settings.version, m_settings.date));
+}
+
+std::string ReportRun::writeSurvey()
+{
+    SurveySettings settings;
+    settings.valueType = m_settings.model.valueType;
+    settings.level = m_settings.level;
+    settings.minTrees = m_settings.minTrees;
+    const SurveyOverview overview = EstimateSurveyOverview(m_trees, m_setup.years, settings);
+    if (!overview.refused.empty()) return SurveySectionHtml(overview, {}, m_names);
+    const std::filesystem::path folder(m_settings.folder);
+    common::writeFileWhole((folder / kSurveyCsvFile).string(), SurveyYearsCsv(overview.years));
+    common::writeFileWhole((folder / kSurveyTrendsCsvFile).string(), SurveyTrendsCsv(overview.trends));
+    // The charts' names follow the rule of the plots' files, "all" standing for all species.
+    const auto chartFile = [&](const std::string &kind, const std::string &species) {
+        const std::string name =
+            uniqueName(kSurveyChartPrefix + kind + "_" + (species == kAllSpecies ? "all" : species), ".svg");
+        return FitsFileName(name) ? name : std::string();
+    };
+    std::vector<SurveyGroupCharts> charts;
+    for (const SurveyTrendRow &trend : overview.trends) {
+        SurveyGroupCharts group{trend.species, chartFile("years", trend.species),
+                                chartFile("slopes", trend.species)};
+        const std::string title = SurveyGroupName(m_names, trend.species);
+        if (!group.yearsFile.empty()) {
+            std::vector<SurveyYearRow> years;
+            for (const SurveyYearRow &row : overview.years)
+                if (row.species == trend.species) years.push_back(row);
+            common::writeFileWhole((folder / group.yearsFile).string(),
+                                   SurveyYearsSvg(title, years, settings.level, settings.share));
+        }
+        if (!group.slopesFile.empty())
+            common::writeFileWhole(
+                (folder / group.slopesFile).string(),
+                SurveySlopesSvg(title + ": the plots' trends", trend.plotTrends, settings.level));
+        charts.push_back(std::move(group));
+    }
+    return SurveySectionHtml(overview, charts, m_names);
 }
 
 void ReportRun::passOver(common::MessageSink &messages, const std::string &what)

@@ -1,11 +1,14 @@
-// The report of a table: one folder that a browser opens without a server, with an index of every
-// plot and species with enough trees (its yearly figures and trend), a page per plot with the model
-// pictures and yearly statistics, and summary.csv with the index's figures for other programs; with
-// the plots' positions also a map of the plots and their figures for a GIS (plotmap.h).
+// The report of a table: one folder that a browser opens without a server, with an index that opens
+// with the whole survey (its yearly estimates over the plots, trends and charts, also in survey.csv,
+// survey_trends.csv and SVG files beside it) and lists every plot and species with enough trees (its
+// yearly figures and trend), a page per plot with the model pictures and yearly statistics, and
+// summary.csv with the index's figures for other programs; with the plots' positions also a map of
+// the plots and their figures for a GIS (plotmap.h).
 // `fenoris-cli report` runs it; the pictures are drawn by whoever runs it, as for "Create all models".
 #pragma once
 
 #include "common/version.h"
+#include "model/overview/surveyestimates.h"
 #include "model/pictures/modelchart.h"
 #include "model/pictures/modelpictures.h"
 #include "model/report/plotmap.h"
@@ -104,13 +107,13 @@ class ReportRun
 public:
     ReportRun(TableSetup setup, ReportSettings settings, std::vector<SpeciesNameRow> names);
 
-    // Walks the selection's plots and species in list order; for each pair with at least minTrees
-    // trees reads its trees once, computes its figures, transition matrices and model, and has the
-    // maker save the picture into plots/; writes each plot's page when the plot is done, and index.html
-    // and summary.csv at the end. trees: the prepared selected-trees query (data::prepareTreeQuery) of
-    // the setup's table. The model computation's warnings go to sink naming plot and species. A page
-    // or picture whose file name would be too long (FitsFileName) is passed over with a warning naming
-    // plot and species; the pair keeps its row. A level out of range throws common::Error.
+    // Walks the selection's plots and species in list order, reading the trees of every pair once; for
+    // each pair with at least minTrees trees computes its figures, transition matrices and model, and
+    // has the maker save the picture into plots/; writes each plot's page when the plot is done, and
+    // the survey's files, index.html and summary.csv at the end. trees: the prepared selected-trees query
+    // (data::prepareTreeQuery) of the setup's table. The model computation's warnings go to sink naming plot
+    // and species. A page or picture whose file name would be too long (FitsFileName) is passed over with a
+    // warning naming plot and species; the pair keeps its row. A level out of range throws common::Error.
     // progress (optional) is told before every plot; it may cancel (the run returns at once, without
     // index.html and summary.csv, with plotsDone below plotCount) or throw. Errors of the engine, the
     // maker and the files propagate.
@@ -120,17 +123,23 @@ public:
     // Lists the selection's plots and makes the folder of the pages; returns their number. A level out
     // of range throws common::Error before anything is written.
     std::size_t start(PlotSpeciesSelection &selection);
-    // Selects plot `index` (of start's list; every plot in turn from the first), counts its species'
-    // trees and gives each pair with enough trees its row and the names of its page and picture,
-    // passing over names too long with a warning to sink.
-    void listPlot(std::size_t index, PlotSpeciesSelection &selection, common::MessageSink &sink);
-    // Computes the figures of a listed plot's rows, has the maker save their pictures and writes the
-    // plot's page. trees: as for execute.
+    // Selects plot `index` (of start's list; every plot in turn from the first), reads the trees of
+    // each of its species through `trees` (as for execute) and keeps them for writePlot and the survey,
+    // counts its species' trees and gives each pair with enough trees its row and the names of its page
+    // and picture, passing over names too long with a warning to sink.
+    void listPlot(std::size_t index, PlotSpeciesSelection &selection, data::Query &trees,
+                  common::MessageSink &sink);
+    // Computes the figures of a listed plot's rows from the trees listPlot read (in this process, or
+    // in the one that listed the plots before it forked this one; a run given its listing by
+    // decodeListing reads them through `trees`, as for execute), has the maker save their pictures and
+    // writes the plot's page.
     void writePlot(std::size_t index, data::Query &trees, ReportPictureMaker &maker,
                    common::MessageSink &sink);
-    // Writes index.html and summary.csv of every row, the map of the plots with its GIS file when
-    // positions are given, and the marker (kReportMarkerFile) that names the folder a report of this
-    // program. Plots of the positions file that the table does not hold are told to sink.
+    // Estimates the survey from the trees of every listed plot and writes its files (survey.csv,
+    // survey_trends.csv, the charts), the map of the plots with its GIS file when positions are given,
+    // index.html and summary.csv of every row, and the marker (kReportMarkerFile) that names the folder
+    // a report of this program. Plots of the positions file that the table does not hold are told to
+    // sink.
     void finish(common::MessageSink &sink);
 
     const TableSetup &setup() const { return m_setup; }
@@ -184,11 +193,16 @@ private:
     // overwrites another.
     std::string uniqueName(const std::string &name, const std::string &extension);
 
+    // Writes the survey's files beside the index and gives the index's section on them.
+    std::string writeSurvey();
+
     TableSetup m_setup;
     ReportSettings m_settings;
     std::vector<SpeciesNameRow> m_names;
     std::set<std::string> m_usedNames;
     std::vector<Plot> m_plots;
+    std::vector<SurveyPlot> m_trees; // the trees of each listed plot, in the order of m_plots
+    std::vector<char> m_listedHere;  // whether listPlot read m_trees' plot in this process
     std::vector<ReportRow> m_rows;
     ReportInfo m_info;
     std::set<std::string> m_species; // every species code met, for the info

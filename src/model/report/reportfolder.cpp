@@ -3,6 +3,7 @@
 
 #include "common/error.h"
 #include "model/report/plotmap.h"
+#include "model/report/reportoverview.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -59,6 +60,13 @@ bool isPlainFile(const fs::directory_entry &entry)
     return entry.symlink_status(ec).type() == fs::file_type::regular;
 }
 
+// The files of the survey beside the index: survey.csv, survey_trends.csv and the charts.
+bool isSurveyFile(const std::string &name)
+{
+    return name == kSurveyCsvFile || name == kSurveyTrendsCsvFile ||
+           (name.starts_with(kSurveyChartPrefix) && name.ends_with(".svg"));
+}
+
 // The first thing in the folder that a report does not write ("notes.txt", "plots/x.png"), or nothing.
 std::optional<std::string> foreignEntry(const fs::path &folder, bool &marked, bool &empty)
 {
@@ -69,7 +77,7 @@ std::optional<std::string> foreignEntry(const fs::path &folder, bool &marked, bo
         if (name == kReportMarkerFile) {
             if (!isMarker(entry.path())) return name + " (not the marker of a report)";
             marked = true;
-        } else if ((name == "index.html" || name == "summary.csv" || name == kMapFile ||
+        } else if ((name == "index.html" || name == "summary.csv" || isSurveyFile(name) || name == kMapFile ||
                     name == kGeoJsonFile || name == kPlotsXyFile) &&
                    isPlainFile(entry)) {
         } else if (name == "plots" && entry.symlink_status(ec).type() == fs::file_type::directory) {

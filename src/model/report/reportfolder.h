@@ -21,9 +21,10 @@ std::string ReportMarkerText(const std::string &version, const std::string &date
 // Throws common::FileError "Cannot replace the folder FOLDER: WHY" when the existing folder may not be
 // replaced by a new report, which would delete what it holds: it is the user's home folder; it holds
 // `table` (the report's table), directly or further down; it holds anything but the files a report
-// writes (kReportMarkerFile, index.html, summary.csv, the map's files of plotmap.h, and plots/ with
-// pages and pictures, plain files only); or it holds those without the marker. An empty folder may be
-// replaced. A folder that does not exist, and a file or link in its place, are left to the caller.
+// writes (kReportMarkerFile, index.html, summary.csv, the survey's files beside them, the map's files
+// of plotmap.h, and plots/ with pages and pictures, plain files only); or it holds those without the
+// marker. An empty folder may be replaced. A folder that does not exist, and a file or link in its
+// place, are left to the caller.
 void CheckReplaceableReport(const std::string &folder, const std::string &table);
 
 // The report's table as it was when the report began to read it. The engine reads the file the path

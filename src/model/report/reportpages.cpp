@@ -277,7 +277,7 @@ std::string SummaryCsv(const std::vector<ReportRow> &rows)
 }
 
 std::string IndexHtml(const ReportInfo &info, const std::vector<ReportRow> &rows,
-                      const std::optional<PlotMap> &map)
+                      const std::vector<std::string> &sections)
 {
     std::string html = head("Report on " + info.table);
     html += "<h1>Report on " + HtmlEscaped(info.table) + "</h1>\n<table class=\"facts\">\n";
@@ -294,8 +294,9 @@ std::string IndexHtml(const ReportInfo &info, const std::vector<ReportRow> &rows
     for (const auto &[name, value] : facts)
         html += "<tr><th>" + std::string(name) + "</th><td>" + HtmlEscaped(value) + "</td></tr>\n";
     html += "</table>\n";
-    if (map) html += MapSectionHtml(*map);
-    html += "<p>" + std::to_string(rows.size()) +
+    for (const std::string &section : sections)
+        html += section;
+    html += "<h2>Plots</h2>\n<p>" + std::to_string(rows.size()) +
             " plots and species with enough trees. Means and shares in per cent; Sen's slope in per cent "
             "per year; p of the Mann–Kendall test, two-sided; homogeneity p of the Anderson–Goodman test "
             "that the transition matrices of the plot and species are one.</p>\n";

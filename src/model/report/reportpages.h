@@ -35,10 +35,10 @@ std::string UrlEscaped(std::string_view path);
 // exact p to 2), Sen's slope and its interval to 4 decimals.
 std::string SummaryCsv(const std::vector<ReportRow> &rows);
 
-// index.html: what was read, the map of the plots when there is one (MapSectionHtml), then a table
+// index.html: what was read, then the sections given (HTML, each whole, in their order), then a table
 // of the rows in the order given, each linking its plot page.
 std::string IndexHtml(const ReportInfo &info, const std::vector<ReportRow> &rows,
-                      const std::optional<PlotMap> &map = std::nullopt);
+                      const std::vector<std::string> &sections = {});
 
 // One plot's page: for each of its rows the picture (or why there is none), the table of the survey
 // years with statistics, the trend, every transition matrix with the trees of each row and the Wilson
