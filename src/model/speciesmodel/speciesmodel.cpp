@@ -49,7 +49,8 @@ std::string intervalsNote(const PanelCounts &counts)
         byInterval[c.interval] += c.count;
     std::string text = "Intervals between consecutive observations:";
     for (const auto &[t, n] : byInterval)
-        text += " " + common::floatToText(t) + " years (" + common::floatToText(n) + " pairs),";
+        text += " " + common::floatToText(t) + (t == 1 ? " year (" : " years (") + common::floatToText(n) +
+                (n == 1 ? " pair)," : " pairs),");
     text.back() = '.';
     return text;
 }
