@@ -10,6 +10,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <initializer_list>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -133,16 +134,30 @@ std::string roundedNumbers(const std::string &text)
     return out.substr(first, out.find_last_not_of(' ') - first + 1);
 }
 
+// A coordinate in tenths of a pixel, as rounded() keeps it, and back as text.
+long long tenths(double value)
+{
+    return std::llround(value * 10);
+}
+
+std::string tenthsText(long long value)
+{
+    const long long size = value < 0 ? -value : value;
+    std::string text = (value < 0 ? "-" : "") + std::to_string(size / 10);
+    if (size % 10 != 0) text += '.' + std::to_string(size % 10);
+    return text;
+}
+
 // Path data in its shortest form: numbers parted by a space only where a sign does not part them, no
-// comma, a command letter left out where it repeats the one before (a line after a move or a line).
+// comma, a command letter left out where it repeats the one before (a line after a move or a line),
+// and each point of the lines written absolute or relative to the point before, whichever is shorter
+// (both exact, as the points are whole tenths).
 class PathData
 {
 public:
     void command(char letter)
     {
-        const bool implied = letter == m_last && letter != 'M' && letter != 'm';
-        const bool afterMove = letter == 'L' && m_last == 'M';
-        if (!implied && !afterMove) {
+        if (letterNeeded(letter)) {
             m_text += letter;
             m_numberBefore = false;
         }
@@ -154,12 +169,74 @@ public:
         m_text += value;
         m_numberBefore = true;
     }
+
+    void moveTo(long long x, long long y)
+    {
+        if (m_atPoint)
+            shorter('M', {x, y}, 'm', {x - m_x, y - m_y});
+        else
+            put('M', {x, y});
+        m_x = m_startX = x;
+        m_y = m_startY = y;
+        m_atPoint = true;
+    }
+    void lineTo(long long x, long long y)
+    {
+        if (x == m_x && y != m_y)
+            shorter('V', {y}, 'v', {y - m_y});
+        else if (y == m_y && x != m_x)
+            shorter('H', {x}, 'h', {x - m_x});
+        else
+            shorter('L', {x, y}, 'l', {x - m_x, y - m_y});
+        m_x = x;
+        m_y = y;
+    }
+    void close()
+    {
+        command('Z');
+        m_x = m_startX;
+        m_y = m_startY;
+    }
+
     const std::string &text() const { return m_text; }
 
 private:
+    bool letterNeeded(char letter) const
+    {
+        const bool repeated = letter == m_last && letter != 'M' && letter != 'm';
+        const bool afterMove = (letter == 'L' && m_last == 'M') || (letter == 'l' && m_last == 'm');
+        return !repeated && !afterMove;
+    }
+    std::size_t length(char letter, std::initializer_list<long long> values) const
+    {
+        std::size_t size = letterNeeded(letter) ? 1 : 0;
+        bool numberBefore = size == 0 && m_numberBefore;
+        for (const long long value : values) {
+            size += tenthsText(value).size() + (numberBefore && value >= 0 ? 1 : 0);
+            numberBefore = true;
+        }
+        return size;
+    }
+    void put(char letter, std::initializer_list<long long> values)
+    {
+        command(letter);
+        for (const long long value : values)
+            number(tenthsText(value));
+    }
+    void shorter(char absolute, std::initializer_list<long long> to, char relative,
+                 std::initializer_list<long long> by)
+    {
+        if (length(relative, by) < length(absolute, to))
+            put(relative, by);
+        else
+            put(absolute, to);
+    }
+
     std::string m_text;
     char m_last = 0;
     bool m_numberBefore = false;
+    bool m_atPoint = false;
+    long long m_x = 0, m_y = 0, m_startX = 0, m_startY = 0;
 };
 
 // The numbers of a text and the letters between them; nothing when anything else is there.
@@ -191,45 +268,70 @@ bool isLetter(const std::string &token)
     return token.size() == 1 && std::isalpha(static_cast<unsigned char>(token[0]));
 }
 
-// A path's data rewritten short; as it was when it holds anything unexpected.
+long long tenthsOf(const std::string &number)
+{
+    double value = 0;
+    std::from_chars(number.data(), number.data() + number.size(), value);
+    return tenths(value);
+}
+
+// Adds moves, lines and closes (M x y, L x y, Z) to a path; false, adding nothing, for anything else.
+bool addLines(PathData &path, const std::vector<std::string> &tokens)
+{
+    for (std::size_t i = 0; i < tokens.size();) {
+        const std::string &token = tokens[i];
+        if (token == "Z") {
+            ++i;
+        } else if ((token == "M" || token == "L") && i + 2 < tokens.size() && !isLetter(tokens[i + 1]) &&
+                   !isLetter(tokens[i + 2])) {
+            i += 3;
+        } else {
+            return false;
+        }
+    }
+    for (std::size_t i = 0; i < tokens.size();) {
+        if (tokens[i] == "Z") {
+            path.close();
+            ++i;
+            continue;
+        }
+        const long long x = tenthsOf(tokens[i + 1]), y = tenthsOf(tokens[i + 2]);
+        if (tokens[i] == "M")
+            path.moveTo(x, y);
+        else
+            path.lineTo(x, y);
+        i += 3;
+    }
+    return true;
+}
+
+// A path's data rewritten short; as it was, numbers rounded, when it holds anything unexpected.
 std::string shortPath(const std::string &d)
 {
     const auto tokens = pathTokens(d);
     if (!tokens || tokens->empty() || !isLetter(tokens->front())) return roundedNumbers(d);
     PathData path;
+    if (addLines(path, *tokens)) return path.text();
+    PathData asRead;
     for (const std::string &token : *tokens) {
         if (isLetter(token))
-            path.command(token[0]);
+            asRead.command(token[0]);
         else
-            path.number(token);
+            asRead.number(token);
     }
-    return path.text();
+    return asRead.text();
 }
 
-// The points of a polyline as the lines of a path, a level or upright line by H or V.
+// The points of a polyline as the lines of a path.
 bool addPolyline(PathData &path, const std::string &points)
 {
     const auto tokens = pathTokens(points);
     if (!tokens || tokens->size() < 2 || tokens->size() % 2 != 0) return false;
     for (const std::string &token : *tokens)
         if (isLetter(token)) return false;
-    path.command('M');
-    path.number((*tokens)[0]);
-    path.number((*tokens)[1]);
-    for (std::size_t i = 2; i < tokens->size(); i += 2) {
-        const std::string &x = (*tokens)[i], &y = (*tokens)[i + 1];
-        if (x == (*tokens)[i - 2]) {
-            path.command('V');
-            path.number(y);
-        } else if (y == (*tokens)[i - 1]) {
-            path.command('H');
-            path.number(x);
-        } else {
-            path.command('L');
-            path.number(x);
-            path.number(y);
-        }
-    }
+    path.moveTo(tenthsOf((*tokens)[0]), tenthsOf((*tokens)[1]));
+    for (std::size_t i = 2; i < tokens->size(); i += 2)
+        path.lineTo(tenthsOf((*tokens)[i]), tenthsOf((*tokens)[i + 1]));
     return true;
 }
 
