@@ -124,7 +124,8 @@ constexpr const char *kPlotStyle = "body{font-family:sans-serif;margin:1.5em;col
                                    "table{border-collapse:collapse;margin:0.5em 0 1.5em}"
                                    "th,td{border:1px solid #bbb;padding:0.2em 0.5em}"
                                    "th{background:#eee;text-align:left}"
-                                   "td{text-align:right;font-variant-numeric:tabular-nums}"
+                                   "td{text-align:right;font-variant-numeric:tabular-nums;white-space:nowrap}"
+                                   "td[colspan]{text-align:left}"
                                    "tbody th[colspan]{background:none;padding-top:0.8em}";
 
 std::string head(const std::string &title, const char *style = kStyle)
