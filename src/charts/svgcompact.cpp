@@ -1,10 +1,6 @@
 // The compact form of a chart's SVG drawing.
 #include "charts/svgcompact.h"
 
-#include <QByteArray>
-#include <QString>
-#include <QXmlStreamReader>
-
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -12,6 +8,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -19,63 +16,137 @@ namespace charts {
 
 namespace {
 
-using Attributes = std::vector<std::pair<std::string, std::string>>;
+// Names and values as they stand in the drawing, character references and all: they are written back
+// as they were read.
+using Attributes = std::vector<std::pair<std::string_view, std::string_view>>;
 
 struct Node
 {
-    std::string name;
+    std::string_view name;
     Attributes attributes;
     std::vector<Node> children;
-    std::string text;
+    std::string_view text;
 };
 
-// The document as a tree; nothing when it is not well-formed.
-std::optional<Node> parse(const std::string &svg)
+bool isSpace(char c)
 {
-    QXmlStreamReader reader(QByteArray::fromRawData(svg.data(), static_cast<qsizetype>(svg.size())));
-    // The namespace declarations stay attributes, written back as they came.
-    reader.setNamespaceProcessing(false);
-    Node root;
-    std::vector<Node *> open;
-    while (!reader.atEnd()) {
-        switch (reader.readNext()) {
-        case QXmlStreamReader::StartElement: {
-            Node node;
-            node.name = reader.qualifiedName().toString().toStdString();
-            for (const auto &attribute : reader.attributes())
-                node.attributes.emplace_back(attribute.qualifiedName().toString().toStdString(),
-                                             attribute.value().toString().toStdString());
-            if (open.empty()) {
-                root = std::move(node);
-                open.push_back(&root);
-            } else {
-                open.back()->children.push_back(std::move(node));
-                open.push_back(&open.back()->children.back());
-            }
-            break;
-        }
-        case QXmlStreamReader::EndElement:
-            open.pop_back();
-            break;
-        case QXmlStreamReader::Characters:
-            if (!open.empty()) open.back()->text += reader.text().toString().toStdString();
-            break;
-        default:
-            break;
-        }
-    }
-    if (reader.hasError() || root.name.empty()) return std::nullopt;
-    return root;
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-const std::string *find(const Attributes &attributes, const std::string &name)
+bool blank(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), isSpace);
+}
+
+// A reader of the XML the generator writes: elements, attributes and text. A comment, a CDATA
+// section, a declaration of a type, an element closed by another name or a document cut off is not
+// read (the drawing is then written as it came).
+class Reader
+{
+public:
+    explicit Reader(std::string_view xml) : m_xml(xml) {}
+
+    std::optional<Node> document()
+    {
+        skipSpace();
+        if (m_xml.substr(m_at, 5) == "<?xml") {
+            const auto end = m_xml.find("?>", m_at);
+            if (end == std::string_view::npos) return std::nullopt;
+            m_at = end + 2;
+        }
+        skipSpace();
+        Node root;
+        if (!element(root, 0)) return std::nullopt;
+        skipSpace();
+        if (m_at != m_xml.size()) return std::nullopt;
+        return root;
+    }
+
+private:
+    void skipSpace()
+    {
+        while (m_at < m_xml.size() && isSpace(m_xml[m_at]))
+            ++m_at;
+    }
+    std::string_view name()
+    {
+        const std::size_t start = m_at;
+        while (m_at < m_xml.size()) {
+            const char c = m_xml[m_at];
+            if (!std::isalnum(static_cast<unsigned char>(c)) && c != ':' && c != '_' && c != '-' && c != '.')
+                break;
+            ++m_at;
+        }
+        return m_xml.substr(start, m_at - start);
+    }
+    bool element(Node &node, int depth)
+    {
+        if (depth > 16 || m_at >= m_xml.size() || m_xml[m_at] != '<') return false;
+        ++m_at;
+        node.name = name();
+        if (node.name.empty()) return false;
+        for (;;) {
+            skipSpace();
+            if (m_at >= m_xml.size()) return false;
+            if (m_xml.substr(m_at, 2) == "/>") {
+                m_at += 2;
+                return true;
+            }
+            if (m_xml[m_at] == '>') {
+                ++m_at;
+                break;
+            }
+            const std::string_view attribute = name();
+            skipSpace();
+            if (attribute.empty() || m_at >= m_xml.size() || m_xml[m_at] != '=') return false;
+            ++m_at;
+            skipSpace();
+            if (m_at >= m_xml.size() || (m_xml[m_at] != '"' && m_xml[m_at] != '\'')) return false;
+            const char quote = m_xml[m_at++];
+            const auto end = m_xml.find(quote, m_at);
+            if (end == std::string_view::npos) return false;
+            const std::string_view value = m_xml.substr(m_at, end - m_at);
+            if (value.find('<') != std::string_view::npos) return false;
+            node.attributes.emplace_back(attribute, value);
+            m_at = end + 1;
+        }
+        for (;;) {
+            const auto open = m_xml.find('<', m_at);
+            if (open == std::string_view::npos) return false;
+            const std::string_view text = m_xml.substr(m_at, open - m_at);
+            if (!blank(text)) {
+                if (!node.text.empty() || !node.children.empty()) return false;
+                node.text = text;
+            }
+            m_at = open;
+            if (m_xml.substr(m_at, 2) == "</") {
+                m_at += 2;
+                if (name() != node.name) return false;
+                skipSpace();
+                if (m_at >= m_xml.size() || m_xml[m_at] != '>') return false;
+                ++m_at;
+                // Text beside elements is not the generator's.
+                return node.text.empty() || node.children.empty();
+            }
+            if (m_xml.substr(m_at, 2) == "<!" || m_xml.substr(m_at, 2) == "<?") return false;
+            node.children.emplace_back();
+            if (!element(node.children.back(), depth + 1)) return false;
+            if (!node.text.empty()) return false;
+        }
+    }
+
+    std::string_view m_xml;
+    std::size_t m_at = 0;
+};
+
+const std::string_view *find(const Attributes &attributes, std::string_view name)
 {
     for (const auto &[key, value] : attributes)
         if (key == name) return &value;
     return nullptr;
 }
 
-void set(Attributes &attributes, const std::string &name, const std::string &value)
+void set(Attributes &attributes, std::string_view name, std::string_view value)
 {
     for (auto &[key, old] : attributes)
         if (key == name) {
@@ -85,14 +156,9 @@ void set(Attributes &attributes, const std::string &name, const std::string &val
     attributes.emplace_back(name, value);
 }
 
-void without(Attributes &attributes, const std::string &name)
+void without(Attributes &attributes, std::string_view name)
 {
     std::erase_if(attributes, [&name](const auto &attribute) { return attribute.first == name; });
-}
-
-bool blank(const std::string &text)
-{
-    return text.find_first_not_of(" \t\r\n") == std::string::npos;
 }
 
 // A tenth of a pixel: finer than any screen or printer shows the chart.
@@ -107,7 +173,7 @@ std::string rounded(double value)
 }
 
 // Every number of a coordinate list or path rounded; the rest as it was, without the spaces at the ends.
-std::string roundedNumbers(const std::string &text)
+std::string roundedNumbers(std::string_view text)
 {
     std::string out;
     out.reserve(text.size());
@@ -240,7 +306,7 @@ private:
 };
 
 // The numbers of a text and the letters between them; nothing when anything else is there.
-std::optional<std::vector<std::string>> pathTokens(const std::string &text)
+std::optional<std::vector<std::string>> pathTokens(std::string_view text)
 {
     std::vector<std::string> tokens;
     const char *at = text.data();
@@ -306,7 +372,7 @@ bool addLines(PathData &path, const std::vector<std::string> &tokens)
 }
 
 // A path's data rewritten short; as it was, numbers rounded, when it holds anything unexpected.
-std::string shortPath(const std::string &d)
+std::string shortPath(std::string_view d)
 {
     const auto tokens = pathTokens(d);
     if (!tokens || tokens->empty() || !isLetter(tokens->front())) return roundedNumbers(d);
@@ -335,7 +401,7 @@ bool addPolyline(PathData &path, const std::string &points)
     return true;
 }
 
-std::optional<double> number(const std::string &text)
+std::optional<double> number(std::string_view text)
 {
     double value = 0;
     const char *end = text.data() + text.size();
@@ -345,7 +411,7 @@ std::optional<double> number(const std::string &text)
 }
 
 // The six numbers of "matrix(a,b,c,d,e,f)".
-std::optional<std::array<double, 6>> matrix(const std::string &text)
+std::optional<std::array<double, 6>> matrix(std::string_view text)
 {
     if (!text.starts_with("matrix(") || !text.ends_with(")")) return std::nullopt;
     std::array<double, 6> m{};
@@ -362,9 +428,9 @@ std::optional<std::array<double, 6>> matrix(const std::string &text)
 }
 
 // The attributes that place or shape each kind of element the generator writes; the others style it.
-const std::vector<std::string> *geometry(const std::string &element)
+const std::vector<std::string_view> *geometry(std::string_view element)
 {
-    static const std::vector<std::pair<std::string, std::vector<std::string>>> kinds = {
+    static const std::vector<std::pair<std::string_view, std::vector<std::string_view>>> kinds = {
         {"rect", {"x", "y", "width", "height", "rx", "ry"}},
         {"polyline", {"points"}},
         {"polygon", {"points"}},
@@ -380,13 +446,13 @@ const std::vector<std::string> *geometry(const std::string &element)
     return nullptr;
 }
 
-bool isGeometry(const std::vector<std::string> &names, const std::string &name)
+bool isGeometry(const std::vector<std::string_view> &names, std::string_view name)
 {
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
 // The style of an element with what has no effect on it or is SVG's initial value left out.
-void dropIneffective(Attributes &style, const std::string &element)
+void dropIneffective(Attributes &style, std::string_view element)
 {
     static const std::pair<const char *, const char *> initial[] = {
         {"fill", "#000000"},        {"fill", "black"},          {"fill-opacity", "1"},
@@ -396,11 +462,11 @@ void dropIneffective(Attributes &style, const std::string &element)
         {"vector-effect", "none"},  {"font-weight", "400"},     {"font-weight", "normal"},
         {"font-style", "normal"},   {"xml:space", "default"},   {"transform", "matrix(1,0,0,1,0,0)"},
     };
-    const std::string *fill = find(style, "fill");
+    const std::string_view *fill = find(style, "fill");
     if (fill && *fill == "none")
         for (const char *name : {"fill-opacity", "fill-rule"})
             without(style, name);
-    const std::string *stroke = find(style, "stroke");
+    const std::string_view *stroke = find(style, "stroke");
     if (!stroke || *stroke == "none")
         for (const char *name :
              {"stroke-opacity", "stroke-width", "stroke-linecap", "stroke-linejoin", "stroke-miterlimit",
@@ -411,70 +477,84 @@ void dropIneffective(Attributes &style, const std::string &element)
             without(style, name);
     if (element == "text" || element == "image") without(style, "fill-rule");
     for (const auto &[name, value] : initial)
-        if (const std::string *now = find(style, name); now && *now == value) without(style, name);
-}
-
-std::string escaped(const std::string &text, bool attribute)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += attribute ? "&quot;" : "\"";
-            break;
-        case '\t':
-            out += attribute ? "&#9;" : "\t";
-            break;
-        case '\n':
-            out += attribute ? "&#10;" : "\n";
-            break;
-        case '\r':
-            out += "&#13;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
+        if (const std::string_view *now = find(style, name); now && *now == value) without(style, name);
 }
 
 void writeAttributes(std::string &out, const Attributes &attributes)
 {
-    for (const auto &[name, value] : attributes)
-        out += ' ' + name + "=\"" + escaped(value, true) + '"';
+    for (const auto &[name, value] : attributes) {
+        out += ' ';
+        out += name;
+        out += "=\"";
+        out += value;
+        out += '"';
+    }
 }
 
 // An element and what it holds as it was read.
 void writeAsRead(std::string &out, const Node &node)
 {
-    out += '<' + node.name;
+    out += '<';
+    out += node.name;
     writeAttributes(out, node.attributes);
     if (node.children.empty() && node.text.empty()) {
         out += "/>";
         return;
     }
     out += '>';
-    if (node.children.empty()) out += escaped(node.text, false);
+    out += node.text;
     for (const Node &child : node.children)
         writeAsRead(out, child);
-    out += "</" + node.name + '>';
+    out += "</";
+    out += node.name;
+    out += '>';
+}
+
+// An element drawn: its kind, the attributes that place it (numbers rounded) and its text.
+struct Shape
+{
+    std::string_view name;
+    std::vector<std::pair<std::string_view, std::string>> geometry;
+    std::string_view text;
+};
+
+void writeShape(std::string &out, const Shape &shape)
+{
+    out += '<';
+    out += shape.name;
+    for (const auto &[name, value] : shape.geometry) {
+        out += ' ';
+        out += name;
+        out += "=\"";
+        out += value;
+        out += '"';
+    }
+    if (shape.text.empty()) {
+        out += "/>\n";
+        return;
+    }
+    out += '>';
+    out += shape.text;
+    out += "</";
+    out += shape.name;
+    out += ">\n";
 }
 
 struct Drawn
 {
     Attributes style;
-    Node element; // its geometry only
+    Shape element;
 };
+
+void placeAt(Shape &shape, std::string_view name, std::string value)
+{
+    for (auto &[key, old] : shape.geometry)
+        if (key == name) {
+            old = std::move(value);
+            return;
+        }
+    shape.geometry.emplace_back(name, std::move(value));
+}
 
 // The elements of the generator's drawing group with the style each is drawn with; nothing when the
 // group holds anything else than style groups of known elements.
@@ -488,7 +568,7 @@ std::optional<std::vector<Drawn>> drawnElements(const Node &drawing)
         for (const auto &[name, value] : group.attributes)
             set(groupStyle, name, value);
         std::optional<std::array<double, 6>> transform;
-        if (const std::string *text = find(groupStyle, "transform")) {
+        if (const std::string_view *text = find(groupStyle, "transform")) {
             transform = matrix(*text);
             if (!transform) return std::nullopt;
         }
@@ -497,27 +577,27 @@ std::optional<std::vector<Drawn>> drawnElements(const Node &drawing)
             if (!shape || !element.children.empty() || find(element.attributes, "transform"))
                 return std::nullopt;
             if (element.name != "text" && !blank(element.text)) return std::nullopt;
-            Drawn item{groupStyle, {element.name, {}, {}, element.text}};
+            Drawn item{groupStyle, {element.name, {}, element.text}};
             for (const auto &[name, value] : element.attributes) {
                 if (!isGeometry(*shape, name))
                     set(item.style, name, value);
                 else if (name == "xlink:href" || name == "preserveAspectRatio")
-                    item.element.attributes.emplace_back(name, value);
+                    item.element.geometry.emplace_back(name, std::string(value));
                 else if (name == "d")
-                    item.element.attributes.emplace_back(name, shortPath(value));
+                    item.element.geometry.emplace_back(name, shortPath(value));
                 else
-                    item.element.attributes.emplace_back(name, roundedNumbers(value));
+                    item.element.geometry.emplace_back(name, roundedNumbers(value));
             }
             // A text moved by its group is written where it lands.
             const auto &m = transform;
             if (element.name == "text" && m && (*m)[0] == 1 && (*m)[1] == 0 && (*m)[2] == 0 && (*m)[3] == 1) {
-                const std::string *x = find(element.attributes, "x");
-                const std::string *y = find(element.attributes, "y");
+                const std::string_view *x = find(element.attributes, "x");
+                const std::string_view *y = find(element.attributes, "y");
                 const auto xAt = x ? number(*x) : std::optional<double>(0.0);
                 const auto yAt = y ? number(*y) : std::optional<double>(0.0);
                 if (xAt && yAt) {
-                    set(item.element.attributes, "x", rounded(*xAt + (*m)[4]));
-                    set(item.element.attributes, "y", rounded(*yAt + (*m)[5]));
+                    placeAt(item.element, "x", rounded(*xAt + (*m)[4]));
+                    placeAt(item.element, "y", rounded(*yAt + (*m)[5]));
                     without(item.style, "transform");
                 }
             }
@@ -532,7 +612,7 @@ std::optional<std::vector<Drawn>> drawnElements(const Node &drawing)
 
 std::string compactSvg(const std::string &svg)
 {
-    const auto document = parse(svg);
+    const auto document = Reader(svg).document();
     if (!document || document->name != "svg") return svg;
     std::string head;
     const Node *drawing = nullptr;
@@ -567,21 +647,20 @@ std::string compactSvg(const std::string &svg)
             out += ">\n";
         }
         // Unfilled opaque lines of one style are one path: drawn alike, each line a part of its own.
-        const std::string *fill = find(style, "fill");
+        const std::string_view *fill = find(style, "fill");
         const bool merge = fill && *fill == "none" && !find(style, "stroke-opacity");
         for (std::size_t i = first; i < last;) {
             PathData lines;
             std::size_t next = i;
             while (merge && next < last && (*drawn)[next].element.name == "polyline" &&
-                   (*drawn)[next].element.attributes.size() == 1 &&
-                   addPolyline(lines, (*drawn)[next].element.attributes.front().second))
+                   (*drawn)[next].element.geometry.size() == 1 &&
+                   addPolyline(lines, (*drawn)[next].element.geometry.front().second))
                 ++next;
             if (next > i) {
                 out += "<path d=\"" + lines.text() + "\"/>\n";
                 i = next;
             } else {
-                writeAsRead(out, (*drawn)[i].element);
-                out += '\n';
+                writeShape(out, (*drawn)[i].element);
                 ++i;
             }
         }
