@@ -3,6 +3,7 @@
 
 #include "charts/chart.h"
 #include "charts/metafile.h"
+#include "charts/svgcompact.h"
 #include "common/error.h"
 #include "common/picturetype.h"
 #include "common/replacingfile.h"
@@ -98,7 +99,7 @@ std::string svgBytes(Chart &chart, QSize size)
         svg.setDescription(QStringLiteral("Fenoris"));
         if (!drawVector(chart, svg, size)) throw common::Error("The SVG drawing could not be made.");
     }
-    return withCssFamilies(withoutXmlControls(buffer.data().toStdString()));
+    return compactSvg(withCssFamilies(withoutXmlControls(buffer.data().toStdString())));
 }
 
 std::string pdfBytes(Chart &chart, QSize size)

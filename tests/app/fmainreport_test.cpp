@@ -93,8 +93,9 @@ TEST_F(SurveyReportTest, WritesTheCommandsReportAndOpensItOnRequest)
     for (const char *file : {"summary.csv", "survey.csv", "survey_trends.csv", "survey_years_all.svg",
                              "survey_slopes_SM.svg", "plots/A1.html", "plots/B2.html"})
         EXPECT_EQ(readBytes(report / file), readBytes(cli / file)) << file;
-    EXPECT_NE(readBytes(report / "plots" / "A1.html").find("<caption>1995–1996, 12 trees</caption>"),
-              std::string::npos);
+    EXPECT_NE(
+        readBytes(report / "plots" / "A1.html").find("<tbody><tr><th colspan=\"9\">1995–1996, 12 trees\n"),
+        std::string::npos);
 }
 
 // With the plots' positions beside the table the window's report has the map the command draws (its
@@ -201,7 +202,7 @@ TEST_F(SurveyReportTest, SaysWhenThePicturesCarryTheBand)
                               "band.\nOpen it in your browser?",
                           Button::Yes | Button::No, Button::No);
     click();
-    EXPECT_NE(readBytes(report / "index.html").find("model curves with their 90 % band (1000 draws)"),
+    EXPECT_NE(readBytes(report / "index.html").find("model curves with their 90 % band (500 draws)"),
               std::string::npos);
 }
 

@@ -213,17 +213,16 @@ TEST(ReportCommand, WritesTheFiguresAndPagesThatLinkUp)
     // Every matrix with the trees of each row and the Wilson intervals (95 %) of its shares: 2003-04,
     // class 2, has 2 of 10 trees to class 1 (0.057-0.510), 3 to class 3 (0.108-0.603) and 5 dead
     // (0.237-0.763), the textbook intervals of 2, 3 and 5 in 10.
+    // A share of 0 is written 0 with the end of its interval (0.000-0.278) once, at the row's end.
     std::size_t matrices = 0;
-    for (std::size_t at = 0; (at = page.find("<table class=\"matrix\">", at)) != std::string::npos; ++at)
+    for (std::size_t at = 0; (at = page.find("<tbody><tr><th colspan=\"9\">", at)) != std::string::npos; ++at)
         ++matrices;
     EXPECT_EQ(matrices, 4u);
     for (const char *text :
-         {"<caption>2003–2004, 10 trees</caption>",
-          "<tr><th>2</th><td class=\"n\">n = 10</td><td class=\"n\">0.000 (0.000–0.278)</td>"
-          "<td class=\"n\">0.200 (0.057–0.510)</td><td class=\"n\">0.000 (0.000–0.278)</td>"
-          "<td class=\"n\">0.300 (0.108–0.603)</td><td class=\"n\">0.000 (0.000–0.278)</td>"
-          "<td class=\"n\">0.500 (0.237–0.763)</td></tr>",
-          "<tr><th>4</th><td class=\"n\">n = 0 (assumed)</td>",
+         {"<tbody><tr><th colspan=\"9\">2003–2004, 10 trees\n",
+          "\n<tr><th>2<td>10<td>0<td>0.200 (0.057–0.510)<td>0<td>0.300 (0.108–0.603)<td>0"
+          "<td>0.500 (0.237–0.763)<td>0.278\n",
+          "\n<tr><th>4<td>0<td colspan=\"7\">assumed to stay\n",
           "Periods differ: χ² = 35.0, df = 4, p = 4.6E-7; small counts, p is rough; exact p = 0.0001."})
         EXPECT_NE(page.find(text), std::string::npos) << text;
     const std::string other = testsupport::readBytes(report / "plots" / "B_2~2.html");

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <tuple>
 
 using model::BandRange;
 using model::BandSettings;
@@ -225,11 +226,13 @@ TEST(ProjectionBand, RefusesSettingsOutOfRangeAndTooFewDrawsForTheLevel)
         EXPECT_NE(std::string(e.what()).find("at least 2000 draws"), std::string::npos) << e.what();
     }
     // 10 draws beyond each end: (1 - L) / 2 B >= 10.
-    const std::pair<double, int> least[] = {{0.5, 40}, {0.9, 200}, {0.95, 400}, {0.98, 1000}, {0.99, 2000}};
-    for (const auto &[level, draws] : least) {
+    // Unless asked for, 25 draws beyond each end, as 1000 give at 0.95, but no more than 1000.
+    const std::tuple<double, int, int> least[] = {
+        {0.5, 40, 100}, {0.9, 200, 500}, {0.95, 400, 1000}, {0.98, 1000, 1000}, {0.99, 2000, 2000}};
+    for (const auto &[level, draws, byDefault] : least) {
         EXPECT_EQ(model::MinBandDraws(level), draws) << level;
         EXPECT_NO_THROW(model::ProjectionBand(record, {level, draws, 1})) << level;
-        EXPECT_EQ(model::DefaultBandDraws(level), std::max(draws, model::kDefaultBandDraws)) << level;
+        EXPECT_EQ(model::DefaultBandDraws(level), byDefault) << level;
     }
     EXPECT_THROW(model::DefaultBandDraws(0.9999999999999999), common::Error);
 }

@@ -119,10 +119,19 @@ constexpr const char *kScript = R"(<script>
 </script>
 )";
 
-std::string head(const std::string &title)
+// The plot pages' own style, short as thousands of pages repeat it: every data cell is a number.
+constexpr const char *kPlotStyle = "body{font-family:sans-serif;margin:1.5em;color:#222}"
+                                   "table{border-collapse:collapse;margin:0.5em 0 1.5em}"
+                                   "th,td{border:1px solid #bbb;padding:0.2em 0.5em}"
+                                   "th{background:#eee;text-align:left}"
+                                   "td{text-align:right;font-variant-numeric:tabular-nums;white-space:nowrap}"
+                                   "td[colspan]{text-align:left}"
+                                   "tbody th[colspan]{background:none;padding-top:0.8em}";
+
+std::string head(const std::string &title, const char *style = kStyle)
 {
     return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" +
-           HtmlEscaped(title) + "</title>\n<style>" + kStyle + "</style>\n</head>\n<body>\n";
+           HtmlEscaped(title) + "</title>\n<style>" + style + "</style>\n</head>\n<body>\n";
 }
 
 std::string numberCell(const std::string &exact, const std::string &shown)
@@ -155,30 +164,31 @@ std::string trendText(const ReportFigures &f)
     return text + ".";
 }
 
+// The tables of the plot pages leave out the end tags HTML does not need (of cells and rows): a page
+// holds thousands of cells.
 std::string yearTable(const YearSeries &s, const std::vector<data::YearColumn> &years)
 {
-    std::string html =
-        "<table>\n<thead><tr><th>Year</th><th>Living trees</th><th>Mean %</th><th>Std. dev.</th>"
-        "<th>Dead %</th><th>Class 0</th><th>Class 1</th><th>Class 2</th><th>Class 3</th>"
-        "<th>Class 4</th><th>Class 5</th></tr></thead>\n<tbody>\n";
+    std::string html = "<table>\n<thead><tr><th>Year<th>Living trees<th>Mean %<th>Std. dev.<th>Dead %"
+                       "<th>Class 0<th>Class 1<th>Class 2<th>Class 3<th>Class 4<th>Class 5\n<tbody>\n";
     for (std::size_t y = 0; y < s.size(); ++y) {
         if (!s.hasStatistics(y)) continue;
         // A year whose trees are all dead has no mean and no spread.
         const bool living = s.YearTrees[y] > 0;
-        html += "<tr><td>" + std::to_string(years[y].year) + "</td><td class=\"n\">" +
-                std::to_string(s.YearTrees[y]) + "</td><td class=\"n\">" +
-                (living ? fixed(s.YearDefAvg[y], 3) : "") + "</td><td class=\"n\">" +
-                (living ? fixed(s.YearDefStd[y], 3) : "") + "</td><td class=\"n\">" +
-                fixed(s.YearDead[y], 3) + "</td>";
+        html += "<tr><th>" + std::to_string(years[y].year) + "<td>" + std::to_string(s.YearTrees[y]) +
+                "<td>" + (living ? fixed(s.YearDefAvg[y], 3) : "") + "<td>" +
+                (living ? fixed(s.YearDefStd[y], 3) : "") + "<td>" + fixed(s.YearDead[y], 3);
         for (int count : s.YearClasses[y])
-            html += "<td class=\"n\">" + std::to_string(count) + "</td>";
-        html += "</tr>\n";
+            html += "<td>" + std::to_string(count);
+        html += "\n";
     }
-    return html + "</tbody>\n</table>\n";
+    return html + "</table>\n";
 }
 
-// Every transition matrix of a section: rows are the classes of the first year, each with its trees,
-// and every share with its Wilson interval; then the homogeneity test of the matrices.
+// Every transition matrix of a section in one table, a body of rows each: the rows are the classes
+// of the first year, each with its trees and every share with its Wilson interval. A share of 0 is
+// written 0: its interval, from 0 to a limit that depends on the trees of the row only, is written
+// once, as the limit at the row's end.
+// Then the homogeneity test of the matrices.
 std::string matricesHtml(const PlotSection &section, int interval, double level, bool band)
 {
     std::string html = "<h3>Transition matrices, " + std::to_string(interval) +
@@ -189,29 +199,39 @@ std::string matricesHtml(const PlotSection &section, int interval, double level,
     html += "<p>Share of the trees of a class in the first year that are in a class in the second year, "
             "with its Wilson score interval at " +
             HtmlEscaped(common::formatGeneral(100 * level, 6, 0)) +
-            " %; n is the trees of the row. A row without trees is assumed to stay in its class." +
+            " %. A share of 0 is written 0: its interval runs from 0 to the row's last figure. A row without "
+            "trees is assumed to stay in its class." +
             (band ? std::string(" ") + HtmlEscaped(kBandSameMoveNote) : std::string()) + "</p>\n";
+    html += "<table class=\"matrix\">\n<thead><tr><th>From class<th>Trees";
+    for (int j = 0; j < 6; ++j)
+        html += "<th>To class " + std::to_string(j);
+    html += "<th>0 up to\n";
     const auto estimates = EstimateTransits(section.transits, level);
     for (std::size_t r = 0; r < section.transits.size(); ++r) {
         const TTransit &record = section.transits[r];
-        html += "<table class=\"matrix\">\n<caption>" + std::to_string(record.Year) + "–" +
-                std::to_string(record.Year + interval) + ", " + std::to_string(record.NTree) +
-                " trees</caption>\n<thead><tr><th>From class</th><th>Trees</th>";
-        for (int j = 0; j < 6; ++j)
-            html += "<th>To class " + std::to_string(j) + "</th>";
-        html += "</tr></thead>\n<tbody>\n";
+        html += "<tbody><tr><th colspan=\"9\">" + std::to_string(record.Year) + "–" +
+                std::to_string(record.Year + interval) + ", " + std::to_string(record.NTree) + " trees\n";
         for (std::size_t i = 0; i < 6; ++i) {
             const RowEstimate &row = estimates[r][i];
-            html += "<tr><th>" + std::to_string(i) + "</th><td class=\"n\">" +
-                    HtmlEscaped(RowCountText(row)) + "</td>";
-            for (const CellEstimate &cell : row.cells)
-                html += "<td class=\"n\">" + HtmlEscaped(IntervalCellText(cell)) + "</td>";
-            html += "</tr>\n";
+            html += "<tr><th>" + std::to_string(i) + "<td>" + common::formatFixed(row.n, 0);
+            if (!row.observed) {
+                html += "<td colspan=\"7\">assumed to stay\n";
+                continue;
+            }
+            std::string zero;
+            for (const CellEstimate &cell : row.cells) {
+                if (cell.count == 0) {
+                    html += "<td>0";
+                    zero = common::formatFixed(cell.interval.hi, 3);
+                } else {
+                    html += "<td>" + HtmlEscaped(IntervalCellText(cell));
+                }
+            }
+            html += "<td>" + zero + "\n";
         }
-        html += "</tbody>\n</table>\n";
     }
-    return html + "<p>Homogeneity (Anderson–Goodman): " + HtmlEscaped(HomogeneityText(section.homogeneity)) +
-           ".</p>\n";
+    return html + "</table>\n<p>Homogeneity (Anderson–Goodman): " +
+           HtmlEscaped(HomogeneityText(section.homogeneity)) + ".</p>\n";
 }
 
 } // namespace
@@ -345,7 +365,7 @@ std::string IndexHtml(const ReportInfo &info, const std::vector<ReportRow> &rows
 std::string PlotHtml(const std::string &plot, const std::vector<PlotSection> &sections,
                      const std::vector<data::YearColumn> &years, int interval, double level, bool band)
 {
-    std::string html = head("Plot " + plot);
+    std::string html = head("Plot " + plot, kPlotStyle);
     html += "<p><a href=\"../index.html\">All plots</a></p>\n<h1>Plot " + HtmlEscaped(plot) + "</h1>\n";
     for (const auto &section : sections) {
         const ReportRow &row = *section.row;

@@ -21,19 +21,40 @@ std::size_t treeIndex(std::uint64_t bits, std::size_t n)
     return static_cast<std::size_t>(((bits & 0xffffffffu) * n) >> 32);
 }
 
-// The type 7 quantile q of n values in any order: h = (n - 1) q, interpolated between the order
-// statistics floor h and floor h + 1. Only those two are looked for: a selection puts the first in
-// place with the larger values after it, and the second is the least of those.
-double unsortedQuantile(const double *values, std::size_t n, double q, std::vector<double> &work)
+// The band at one step from the modelled averages of the draws, in any order: the type 7 quantiles
+// (1 - level) / 2 and (1 + level) / 2, each interpolated between the order statistics floor h and
+// floor h + 1 (h = (n - 1) q). Only those four are looked for, in place: a selection puts the lower
+// one in its place with the larger values after it, the next is the least of those, and the upper
+// quantile's are then found among them alone.
+BandRange bandAt(double *values, std::size_t n, double level)
 {
-    const double h = static_cast<double>(n - 1) * q;
-    const auto low = static_cast<std::size_t>(std::floor(h));
-    work.assign(values, values + n);
-    const auto lowAt = work.begin() + static_cast<std::ptrdiff_t>(low);
-    std::nth_element(work.begin(), lowAt, work.end());
-    const double lowValue = *lowAt;
-    const double highValue = low + 1 < n ? *std::min_element(lowAt + 1, work.end()) : lowValue;
-    return lowValue + (h - static_cast<double>(low)) * (highValue - lowValue);
+    const auto orderStatistics = [n](double *first, double *last, double q, std::size_t skipped) {
+        const double h = static_cast<double>(n - 1) * q;
+        const auto low = static_cast<std::size_t>(std::floor(h));
+        double *const lowAt = first + (low - skipped);
+        std::nth_element(first, lowAt, last);
+        const double lowValue = *lowAt;
+        const double highValue = low + 1 < n ? *std::min_element(lowAt + 1, last) : lowValue;
+        return std::pair{lowValue + (h - static_cast<double>(low)) * (highValue - lowValue), low};
+    };
+    const auto [lo, lowIndex] = orderStatistics(values, values + n, (1 - level) / 2, 0);
+    // The upper order statistics lie at or after the lower ones: the selection may start past them.
+    const double upperQ = (1 + level) / 2;
+    const auto upperIndex = static_cast<std::size_t>(std::floor(static_cast<double>(n - 1) * upperQ));
+    const std::size_t skip = std::min(lowIndex, upperIndex);
+    const double hi = orderStatistics(values + skip, values + n, upperQ, skip).first;
+    return {lo, hi};
+}
+
+// The modelled averages of one record's draws, averages[(step - 1) * draws + draw]: up to the
+// default draws in one buffer for all the records a thread computes (a report computes thousands),
+// more in a buffer of their own that is given back afterwards.
+double *drawBuffer(std::size_t size, std::vector<double> &own)
+{
+    thread_local std::vector<double> shared;
+    std::vector<double> &buffer = size <= std::size_t{kModelSteps} * kDefaultBandDraws ? shared : own;
+    if (buffer.size() < size) buffer.resize(size);
+    return buffer.data();
 }
 
 } // namespace
@@ -54,7 +75,9 @@ int DefaultBandDraws(double level)
         throw common::Error("A band at " + common::floatToText(level) + " needs more than " +
                             std::to_string(kMaxBandDraws) + " draws; choose a level of at most " +
                             common::floatToText(1 - 2.0 * kMinDrawsBeyondBand / kMaxBandDraws));
-    return std::max(kDefaultBandDraws, least);
+    const double tail = (1 - level) / 2;
+    const double enough = std::ceil(kDefaultDrawsBeyondBand / tail - 1e-9);
+    return std::max(least, static_cast<int>(std::min<double>(kDefaultBandDraws, enough)));
 }
 
 void CheckBandSettings(const BandSettings &settings)
@@ -149,7 +172,8 @@ std::vector<BandRange> ProjectionBand(const TTransit &record, const BandSettings
     }
     const auto draws = static_cast<std::size_t>(settings.draws);
     // averages[(step - 1) * draws + draw]; the start is the same in every draw.
-    std::vector<double> averages(kModelSteps * draws);
+    std::vector<double> own;
+    double *const averages = drawBuffer(kModelSteps * draws, own);
     std::mt19937_64 engine(settings.seed);
     // The draws are projected a batch at a time: the steps of one draw wait for each other, those of
     // different draws do not, and the processor overlaps them.
@@ -168,12 +192,8 @@ std::vector<BandRange> ProjectionBand(const TTransit &record, const BandSettings
             for (std::size_t j = 0; j < count; ++j)
                 averages[step * draws + first + j] = ModelStep(drawn[j], p[j]);
     }
-    std::vector<double> work;
-    for (std::size_t step = 0; step < kModelSteps; ++step) {
-        const double *values = averages.data() + step * draws;
-        band[step + 1] = {unsortedQuantile(values, draws, (1 - settings.level) / 2, work),
-                          unsortedQuantile(values, draws, (1 + settings.level) / 2, work)};
-    }
+    for (std::size_t step = 0; step < kModelSteps; ++step)
+        band[step + 1] = bandAt(averages + step * draws, draws, settings.level);
     return band;
 }
 

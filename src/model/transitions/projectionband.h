@@ -21,6 +21,8 @@ inline constexpr double kDefaultBandLevel = 0.95;
 // The fewest draws that must lie beyond each end of the band: fewer, and the ends are a handful of
 // draws that move from seed to seed.
 inline constexpr int kMinDrawsBeyondBand = 10;
+// The draws beyond each end of the band when the number of draws is not asked for.
+inline constexpr int kDefaultDrawsBeyondBand = 25;
 
 // What the band shows where it is drawn: a row of one move only is the same in every draw.
 inline constexpr const char *kBandSameMoveNote =
@@ -38,8 +40,10 @@ struct BandSettings
 // A level outside the open interval (0, 1) (or not a number) throws common::Error.
 int MinBandDraws(double level);
 
-// The draws to use for a level when none are asked for: kDefaultBandDraws, or MinBandDraws(level)
-// when that is more (a level of 0.99 needs 2000). A level it cannot serve throws common::Error.
+// The draws to use for a level when none are asked for: kDefaultDrawsBeyondBand draws beyond each end,
+// as the 1000 draws at 0.95 have (the tail share beyond each end then varies from seed to seed by about
+// a fifth of itself), no more than kDefaultBandDraws, and at least MinBandDraws(level): 100 at 0.5, 500
+// at 0.9, 1000 at 0.95 and 0.98, 2000 at 0.99. A level it cannot serve throws common::Error.
 int DefaultBandDraws(double level);
 
 // Refuses a level outside the open interval (0, 1) (or not a number), draws above kMaxBandDraws and
