@@ -55,22 +55,23 @@ double levelOption(const Options &options)
     return level;
 }
 
+model::ValueType valueTypeOption(const Options &options, const std::string &table, common::MessageSink &sink)
+{
+    if (options.has("value-type")) return parseValueType(options.value("value-type"));
+    // The value type stored beside the table by Set OK or `setup`, per cent without one.
+    const std::filesystem::path path(table);
+    const std::string dataDir = path.has_parent_path() ? path.parent_path().string() + "/" : "";
+    return model::ReadKeptValueType(data::valueTypeSideFile(dataDir, path.filename().string()), sink)
+        .value_or(model::ValueType::Percent);
+}
+
 model::ModelSettings settingsOptions(const Options &options, const std::string &table,
                                      common::MessageSink &sink)
 {
     model::ModelSettings settings;
     settings.interval = options.intValue("interval", 1);
     if (settings.interval < 1) throw common::Error("--interval must be at least 1");
-    if (options.has("value-type")) {
-        settings.valueType = parseValueType(options.value("value-type"));
-    } else {
-        // The value type stored beside the table by Set OK or `setup`, per cent without one.
-        const std::filesystem::path path(table);
-        const std::string dataDir = path.has_parent_path() ? path.parent_path().string() + "/" : "";
-        if (const auto kept =
-                model::ReadKeptValueType(data::valueTypeSideFile(dataDir, path.filename().string()), sink))
-            settings.valueType = *kept;
-    }
+    settings.valueType = valueTypeOption(options, table, sink);
     long double share = 25;
     if (options.has("share")) {
         try {

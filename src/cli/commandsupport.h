@@ -33,6 +33,10 @@ struct SelectedTrees
 // "percent" or "classes"; anything else throws common::Error.
 model::ValueType parseValueType(const std::string &text);
 
+// --value-type when given, else the value type kept beside the table (model::ReadKeptValueType, whose
+// warning for a kept type that cannot be used goes to sink), else per cent.
+model::ValueType valueTypeOption(const Options &options, const std::string &table, common::MessageSink &sink);
+
 // The settings of a run from --interval (1 when not given; at least 1), --value-type (when not given,
 // the value type kept beside the table, model::ReadKeptValueType, else per cent) and --share (the
 // per cent of trees below the lower limit, 25 when not given). The share is read in the precision the

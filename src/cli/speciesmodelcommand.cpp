@@ -35,16 +35,7 @@ model::SpeciesModelSettings readSettings(const Options &options, const std::stri
                                          common::MessageSink &sink)
 {
     model::SpeciesModelSettings settings;
-    if (options.has("value-type")) {
-        settings.valueType = parseValueType(options.value("value-type"));
-    } else {
-        // The value type stored beside the table by Set OK or `setup`, per cent without one.
-        const std::filesystem::path path(table);
-        const std::string dataDir = path.has_parent_path() ? path.parent_path().string() + "/" : "";
-        if (const auto kept =
-                model::ReadKeptValueType(data::valueTypeSideFile(dataDir, path.filename().string()), sink))
-            settings.valueType = *kept;
-    }
+    settings.valueType = valueTypeOption(options, table, sink);
     const std::string allow = options.value("allow", "adjacent");
     if (allow == "adjacent")
         settings.allow = model::AllowedMoves::Adjacent;

@@ -7,6 +7,7 @@
 #include "cli/options.h"
 #include "cli/terminalprogress.h"
 
+#include "common/consolesink.h"
 #include "common/error.h"
 #include "common/numbers.h"
 #include "model/overview/surveycsv.h"
@@ -18,10 +19,10 @@ namespace cli {
 
 namespace {
 
-model::SurveySettings readSettings(const Options &options)
+model::SurveySettings readSettings(const Options &options, common::MessageSink &sink)
 {
     model::SurveySettings settings;
-    settings.valueType = parseValueType(options.value("value-type", "percent"));
+    settings.valueType = valueTypeOption(options, options.positional()[0], sink);
     settings.level = levelOption(options);
     if (options.has("share")) {
         try {
@@ -49,7 +50,8 @@ int runSurvey(const Args &args, std::ostream &out, std::ostream &err)
         err << usage("survey");
         return 2;
     }
-    const model::SurveySettings settings = readSettings(options);
+    common::ConsoleSink sink(err);
+    const model::SurveySettings settings = readSettings(options, sink);
 
     SelectedTrees trees(options.positional()[0], options.value("conditions"));
     const model::TableSetup &setup = trees.survey->setup();

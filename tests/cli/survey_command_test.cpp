@@ -53,6 +53,13 @@ TEST(SurveyCommand, ARowPerSpeciesAndYearThenATrendRowPerSpecies)
     EXPECT_EQ(trends[0],
               "species,years,mk_s,mk_p,sen_slope,sen_lo,sen_hi,plots,plots_up,plots_down,plots_flat");
     EXPECT_EQ(trends.size(), 1u + 50);
+
+    // The value type kept beside the table is the default: classes are not read as per cent.
+    const std::string trendRows = out;
+    testsupport::writeBytes(dir.path() / "SCBI_CLASS.val", "Values\r\nclasses\r\n");
+    std::string kept;
+    ASSERT_EQ(testsupport::runCli("survey " + table + " --trends", &kept, &err), 0) << err;
+    EXPECT_EQ(kept, trendRows);
 }
 
 TEST(SurveyCommand, RefusesValuesAndATableWithoutTrees)

@@ -29,23 +29,6 @@ constexpr int kLabelRoom = 60; // beyond the right margin, for the names of the 
 constexpr const char *kClassColours[] = {"#2166ac", "#92c5de", "#f7f7f7", "#f4a582", "#b2182b", "#bdbdbd"};
 constexpr int kNoTrend = 5;
 
-std::string fixed(double value, int decimals)
-{
-    char buffer[64];
-    if (std::round(value * std::pow(10.0, decimals)) == 0) value = 0;
-    const auto end =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals).ptr;
-    return {buffer, end};
-}
-
-std::string general(double value, int digits)
-{
-    char buffer[64];
-    const auto end =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, digits).ptr;
-    return {buffer, end};
-}
-
 // The shortest text without an exponent that reads back as the same number: 500000, not 5e+05.
 std::string exact(double value)
 {
@@ -94,7 +77,7 @@ std::string classLabel(int c, double limit)
 {
     const double edges[] = {-limit, -0.6 * limit, -0.2 * limit, 0.2 * limit, 0.6 * limit, limit};
     if (c == kNoTrend) return "no trend";
-    auto edge = [](double v) { return general(v == 0 ? 0 : v, 6); };
+    auto edge = [](double v) { return SignificantText(v == 0 ? 0 : v, 6); };
     const std::string from = c == 0 ? "below " : edge(edges[c]) + " to ";
     return c == 0 ? from + edge(edges[1]) : c == 4 ? "above " + edge(edges[4]) : from + edge(edges[c + 1]);
 }
@@ -130,7 +113,8 @@ std::string scaleBar(double scale, int width, int x, int y)
 {
     const double metres = roundNumber(std::max(width / 4.0, 20.0) / scale, false);
     const double length = metres * scale;
-    const std::string label = metres >= 1000 ? general(metres / 1000, 6) + " km" : general(metres, 6) + " m";
+    const std::string label =
+        metres >= 1000 ? SignificantText(metres / 1000, 6) + " km" : SignificantText(metres, 6) + " m";
     return "<path class=\"bar\" d=\"M" + std::to_string(x) + " " + std::to_string(y) + "h" + pixel(length) +
            "\"/><text x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y - 5) + "\">" + label +
            "</text>\n";
@@ -172,7 +156,7 @@ std::string jsonText(const std::string &text)
 std::vector<std::string> figureTexts(const MapPlot &p)
 {
     const ReportFigures &f = p.figures;
-    auto opt = [](const std::optional<double> &v, int decimals) { return v ? fixed(*v, decimals) : ""; };
+    auto opt = [](const std::optional<double> &v, int decimals) { return v ? FixedText(*v, decimals) : ""; };
     auto year = [](const std::optional<int> &v) { return v ? std::to_string(*v) : ""; };
     const auto &mk = f.mannKendall;
     return {std::to_string(p.trees),
@@ -183,7 +167,7 @@ std::vector<std::string> figureTexts(const MapPlot &p)
             opt(f.shareOver25, 3),
             opt(f.deadLast, 3),
             mk ? std::to_string(mk->s) : "",
-            mk && mk->p ? general(*mk->p, 6) : "",
+            mk && mk->p ? SignificantText(*mk->p, 6) : "",
             opt(f.senSlope, 4),
             opt(f.senLo, 4),
             opt(f.senHi, 4),
@@ -249,8 +233,9 @@ std::string MapSvg(const PlotMap &map)
         const MapPlot &p = map.plots[i];
         const double px = left + (points[i].x - minX->x) * scale;
         const double py = top + (maxY->y - points[i].y) * scale;
-        const std::string slope =
-            p.figures.senSlope ? "Sen's slope " + fixed(*p.figures.senSlope, 2) + " % per year" : "no trend";
+        const std::string slope = p.figures.senSlope
+                                      ? "Sen's slope " + FixedText(*p.figures.senSlope, 2) + " % per year"
+                                      : "no trend";
         svg += "<a href=\"" + HtmlEscaped(UrlEscaped(p.page)) + "\"><title>Plot " + svgText(p.plot) + ": " +
                slope + "</title><circle class=\"c" + std::to_string(slopeClass(p.figures.senSlope, limit)) +
                "\" cx=\"" + pixel(px) + "\" cy=\"" + pixel(py) + "\" r=\"" + std::to_string(radius) + "\"/>";

@@ -13,29 +13,9 @@ namespace model {
 
 namespace {
 
-// The number with a point, to `decimals` decimals; a value that rounds to zero is written "0" without
-// a sign.
-std::string fixed(double value, int decimals)
-{
-    char buffer[64];
-    const double scale = std::pow(10.0, decimals);
-    if (std::round(value * scale) == 0) value = 0;
-    const auto end =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals).ptr;
-    return {buffer, end};
-}
-
-std::string significant(double value, int digits)
-{
-    char buffer[64];
-    const auto end =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, digits).ptr;
-    return {buffer, end};
-}
-
 std::string orEmpty(const std::optional<double> &value, int decimals)
 {
-    return value ? fixed(*value, decimals) : std::string();
+    return value ? FixedText(*value, decimals) : std::string();
 }
 
 std::string orEmpty(const std::optional<int> &value)
@@ -57,17 +37,17 @@ std::vector<std::string> figureFields(const ReportRow &row)
             orEmpty(f.shareOver25, 3),
             orEmpty(f.deadLast, 3),
             mk ? std::to_string(mk->s) : std::string(),
-            mk && mk->p ? significant(*mk->p, 6) : std::string(),
+            mk && mk->p ? SignificantText(*mk->p, 6) : std::string(),
             orEmpty(f.senSlope, 4),
-            f.homogeneityP ? significant(*f.homogeneityP, 6) : std::string(),
+            f.homogeneityP ? SignificantText(*f.homogeneityP, 6) : std::string(),
             orEmpty(f.livingFirst),
             orEmpty(f.livingLast),
             f.firstYear ? std::to_string(f.trendYears) : std::string(),
             orEmpty(f.senLo, 4),
             orEmpty(f.senHi, 4),
-            f.homogeneityChi2 ? significant(*f.homogeneityChi2, 6) : std::string(),
+            f.homogeneityChi2 ? SignificantText(*f.homogeneityChi2, 6) : std::string(),
             orEmpty(f.homogeneityDf),
-            f.homogeneityExactP ? significant(*f.homogeneityExactP, 2) : std::string()};
+            f.homogeneityExactP ? SignificantText(*f.homogeneityExactP, 2) : std::string()};
 }
 
 constexpr const char *kStyle = "body{font-family:sans-serif;margin:1.5em;color:#222}"
@@ -155,11 +135,11 @@ std::string trendText(const ReportFigures &f)
                " survey years with statistics and living trees.";
     std::string text = "Over " + std::to_string(f.trendYears) +
                        " years with living trees: Mann–Kendall S = " + std::to_string(f.mannKendall->s);
-    text += f.mannKendall->p ? ", p = " + significant(*f.mannKendall->p, 4)
+    text += f.mannKendall->p ? ", p = " + SignificantText(*f.mannKendall->p, 4)
                              : std::string(", no p (every yearly mean the same)");
     if (f.senSlope) {
-        text += "; Sen's slope " + fixed(*f.senSlope, 2) + " % per year";
-        if (f.senLo && f.senHi) text += " (" + fixed(*f.senLo, 2) + " to " + fixed(*f.senHi, 2) + ")";
+        text += "; Sen's slope " + FixedText(*f.senSlope, 2) + " % per year";
+        if (f.senLo && f.senHi) text += " (" + FixedText(*f.senLo, 2) + " to " + FixedText(*f.senHi, 2) + ")";
     }
     return text + ".";
 }
@@ -175,8 +155,8 @@ std::string yearTable(const YearSeries &s, const std::vector<data::YearColumn> &
         // A year whose trees are all dead has no mean and no spread.
         const bool living = s.YearTrees[y] > 0;
         html += "<tr><th>" + std::to_string(years[y].year) + "<td>" + std::to_string(s.YearTrees[y]) +
-                "<td>" + (living ? fixed(s.YearDefAvg[y], 3) : "") + "<td>" +
-                (living ? fixed(s.YearDefStd[y], 3) : "") + "<td>" + fixed(s.YearDead[y], 3);
+                "<td>" + (living ? FixedText(s.YearDefAvg[y], 3) : "") + "<td>" +
+                (living ? FixedText(s.YearDefStd[y], 3) : "") + "<td>" + FixedText(s.YearDead[y], 3);
         for (int count : s.YearClasses[y])
             html += "<td>" + std::to_string(count);
         html += "\n";
@@ -235,6 +215,24 @@ std::string matricesHtml(const PlotSection &section, int interval, double level,
 }
 
 } // namespace
+
+std::string FixedText(double value, int decimals)
+{
+    char buffer[64];
+    const double scale = std::pow(10.0, decimals);
+    if (std::round(value * scale) == 0) value = 0;
+    const auto end =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals).ptr;
+    return {buffer, end};
+}
+
+std::string SignificantText(double value, int digits)
+{
+    char buffer[64];
+    const auto end =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, digits).ptr;
+    return {buffer, end};
+}
 
 std::string HtmlEscaped(std::string_view text)
 {
@@ -348,10 +346,10 @@ std::string IndexHtml(const ReportInfo &info, const std::vector<ReportRow> &rows
                                      orEmpty(f.shareOver25, 1),
                                      orEmpty(f.deadLast, 1),
                                      fields[7],
-                                     f.mannKendall && f.mannKendall->p ? significant(*f.mannKendall->p, 3)
+                                     f.mannKendall && f.mannKendall->p ? SignificantText(*f.mannKendall->p, 3)
                                                                        : "",
                                      orEmpty(f.senSlope, 2),
-                                     f.homogeneityP ? significant(*f.homogeneityP, 3) : ""};
+                                     f.homogeneityP ? SignificantText(*f.homogeneityP, 3) : ""};
         // The index shows the first figures of summary.csv; the rest are for other programs.
         for (std::size_t i = 0; i < std::size(shown); ++i)
             html += numberCell(fields[i], shown[i]);

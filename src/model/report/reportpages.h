@@ -22,6 +22,11 @@ inline constexpr const char *kSummaryHeader =
     "homogeneity_p,living_first,living_last,trend_years,sen_lo,sen_hi,homogeneity_chi2,homogeneity_df,"
     "homogeneity_exact_p";
 
+// A number with a point to `decimals` decimals; a value that rounds to zero is written without a sign.
+std::string FixedText(double value, int decimals);
+// A number to `digits` significant digits with a point, as %g writes it.
+std::string SignificantText(double value, int digits);
+
 // Text with &, <, >, " and ' written as character references.
 std::string HtmlEscaped(std::string_view text);
 // A relative address with every byte but letters, digits and -._~/ written as %XX.
