@@ -1,25 +1,12 @@
 // fenoris-cli species-model: its CSV, its notes, and what it refuses. The intensities, standard errors
 // and -2 log L themselves are checked against R's msm by species_model_check.py.
 #include "support/testsupport.h"
+#include "support/textlines.h"
 
 #include <gtest/gtest.h>
 
-#include <sstream>
-
+using testsupport::lines;
 using testsupport::TempDir;
-
-namespace {
-
-std::vector<std::string> lines(const std::string &text)
-{
-    std::istringstream in(text);
-    std::vector<std::string> result;
-    for (std::string line; std::getline(in, line);)
-        result.push_back(line);
-    return result;
-}
-
-} // namespace
 
 TEST(SpeciesModelCommand, LongFiguresOnStdoutNotesOnStderr)
 {

@@ -1,11 +1,11 @@
 // fenoris-cli survey: its table of rows, and what it refuses. The figures themselves are checked
 // against a computation from the table's bytes by survey_check.py.
 #include "support/testsupport.h"
+#include "support/textlines.h"
 
 #include <gtest/gtest.h>
 
-#include <sstream>
-
+using testsupport::lines;
 using testsupport::TempDir;
 
 namespace {
@@ -17,15 +17,6 @@ std::string scbiClass(const TempDir &dir)
                               dir.path());
     return testsupport::shellQuote(
         testsupport::copyInto(testsupport::realData() / "scbi" / "SCBI_CLASS.DBF", dir.path()).string());
-}
-
-std::vector<std::string> lines(const std::string &text)
-{
-    std::istringstream in(text);
-    std::vector<std::string> result;
-    for (std::string line; std::getline(in, line);)
-        result.push_back(line);
-    return result;
 }
 
 } // namespace
