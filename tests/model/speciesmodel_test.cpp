@@ -255,3 +255,55 @@ TEST(SpeciesModel, ClusterBootstrapIsSeededAndSaysSo)
 }
 
 } // namespace
+
+// The intervals of functions of the generator, from draws of the log intensities: P(1 year), the
+// time in each living class and the time to death. They hold their level on data simulated from a
+// known generator, and every interval of a fit holds its own estimate.
+TEST(SpeciesModel, DrawnIntervalsHoldTheirLevelAndTheirEstimate)
+{
+    const std::vector<stats::MarkovMove> moves{{0, 1}, {1, 0}, {0, 2}, {1, 2}};
+    const Eigen::Vector4d logQ{std::log(0.25), std::log(0.15), std::log(0.02), std::log(0.08)};
+    const Eigen::MatrixXd q = stats::MarkovGenerator(3, moves, logQ, false);
+    const Eigen::MatrixXd p1 = q.exp();
+    // Expected times to death from the living classes: (-Q over the living classes)^-1 times ones.
+    const Eigen::Vector2d toDeath = (-q.topLeftCorner(2, 2)).inverse() * Eigen::Vector2d::Ones();
+    struct Truth
+    {
+        const char *quantity;
+        int from;
+        std::optional<int> to;
+        double value;
+    };
+    const std::vector<Truth> truths{{"p", 0, 1, p1(0, 1)},
+                                    {"p", 1, 5, p1(1, 2)},
+                                    {"sojourn", 0, std::nullopt, -1 / q(0, 0)},
+                                    {"sojourn", 1, std::nullopt, -1 / q(1, 1)},
+                                    {"time_to_death", 0, 5, toDeath(0)},
+                                    {"time_to_death", 1, 5, toDeath(1)}};
+    std::mt19937_64 random(20261);
+    model::SpeciesModelSettings settings;
+    settings.draws = 200;
+    int inside = 0, total = 0;
+    for (int run = 0; run < 100; ++run) {
+        const auto m = model::FitSpeciesTrees(simulate(random, q), settings);
+        ASSERT_TRUE(m);
+        for (const auto &f : m->figures)
+            if (f.lo && f.hi) {
+                EXPECT_LE(*f.lo, f.estimate) << f.quantity;
+                EXPECT_GE(*f.hi, f.estimate) << f.quantity;
+            }
+        for (const Truth &truth : truths) {
+            const auto *f = find(*m, truth.quantity, truth.from, truth.to);
+            ASSERT_TRUE(f && f->lo && f->hi) << truth.quantity;
+            if (truth.quantity == std::string("p")) {
+                ASSERT_EQ(f->t, 1.0);
+            }
+            inside += *f->lo <= truth.value && truth.value <= *f->hi;
+            ++total;
+        }
+    }
+    // 600 intervals at 95 %: 570 expected, binomial standard deviation 5.3; the draws add a little
+    // noise of their own to the ends.
+    EXPECT_GE(inside, 555) << inside << " of " << total;
+    EXPECT_LE(inside, 588) << inside << " of " << total;
+}

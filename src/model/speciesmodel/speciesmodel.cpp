@@ -7,6 +7,7 @@
 #include "common/progress.h"
 #include "model/speciesmodel/speciesfigures.h"
 #include "model/survey/survey.h"
+#include "model/transitions/projectionband.h"
 #include "stats/distributions.h"
 
 #include <algorithm>
@@ -92,16 +93,9 @@ void addLikelihoodRatio(SpeciesModel &model, const FittedModel &with, const Pane
     model.figures.push_back(f);
 }
 
-// The percentile of sorted values at share p (linear between order statistics, R's type 7).
-double percentile(const std::vector<double> &sorted, double p)
-{
-    const double at = p * static_cast<double>(sorted.size() - 1);
-    const std::size_t below = static_cast<std::size_t>(std::floor(at));
-    const std::size_t above = std::min(below + 1, sorted.size() - 1);
-    return sorted[below] + (at - static_cast<double>(below)) * (sorted[above] - sorted[below]);
-}
-
-// Replaces se, lo and hi of figure by those of the values: their standard deviation and percentiles.
+// Replaces se, lo and hi of figure by those of the values: their standard deviation and percentiles
+// (type 7). For a figure far from linear in the intensities the percentiles can lie beside the
+// estimate; the interval is then widened to reach it, so that no interval leaves out its own figure.
 void spreadOf(SpeciesModelFigure &figure, std::vector<double> values, double level)
 {
     std::erase_if(values, [](double v) { return !std::isfinite(v); });
@@ -118,8 +112,8 @@ void spreadOf(SpeciesModelFigure &figure, std::vector<double> values, double lev
         ss += (v - mean) * (v - mean);
     figure.se = std::sqrt(ss / static_cast<double>(values.size() - 1));
     std::sort(values.begin(), values.end());
-    figure.lo = percentile(values, (1 - level) / 2);
-    figure.hi = percentile(values, 1 - (1 - level) / 2);
+    figure.lo = std::min(figure.estimate, SortedQuantile(values, (1 - level) / 2));
+    figure.hi = std::max(figure.estimate, SortedQuantile(values, 1 - (1 - level) / 2));
 }
 
 // Intervals of the functions of Q from draws of the log intensities.
