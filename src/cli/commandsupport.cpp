@@ -41,14 +41,7 @@ model::ValueType parseValueType(const std::string &text)
 
 double levelOption(const Options &options)
 {
-    double level = model::kDefaultIntervalLevel;
-    if (options.has("level")) {
-        try {
-            level = static_cast<double>(common::strToFloat(options.value("level")));
-        } catch (const common::ConvertError &e) {
-            throw common::ConvertError("--level: " + std::string(e.what()));
-        }
-    }
+    const double level = options.floatValue("level", model::kDefaultIntervalLevel);
     stats::RequireLevel(level, "--level");
     // A level whose quantile cannot be computed is refused here, in plain words.
     stats::IntervalZ(level);
@@ -74,11 +67,7 @@ model::ModelSettings settingsOptions(const Options &options, const std::string &
     settings.valueType = valueTypeOption(options, table, sink);
     long double share = 25;
     if (options.has("share")) {
-        try {
-            share = common::strToFloat(options.value("share"));
-        } catch (const common::ConvertError &e) {
-            throw common::ConvertError("--share: " + std::string(e.what()));
-        }
+        share = parseNumber("share", options.value("share"));
     }
     settings.prcTreeFactor = model::ComputePrcTreeFactor(share, sink);
     return settings;

@@ -46,10 +46,19 @@ int Options::intValue(const std::string &name, int fallback) const
     return found == m_values.end() ? fallback : common::strToInt(found->second.back());
 }
 
+long double parseNumber(const std::string &name, const std::string &text)
+{
+    try {
+        return common::strToFloat(text);
+    } catch (const common::ConvertError &e) {
+        throw common::ConvertError("--" + name + ": " + e.what());
+    }
+}
+
 double Options::floatValue(const std::string &name, double fallback) const
 {
     auto found = m_values.find(name);
-    return found == m_values.end() ? fallback : static_cast<double>(common::strToFloat(found->second.back()));
+    return found == m_values.end() ? fallback : static_cast<double>(parseNumber(name, found->second.back()));
 }
 
 } // namespace cli

@@ -10,6 +10,10 @@
 
 namespace cli {
 
+// text as a number in extended precision (common::strToFloat); a text that is no number throws
+// common::ConvertError naming the option: "--NAME: REASON".
+long double parseNumber(const std::string &name, const std::string &text);
+
 class Options
 {
 public:
@@ -22,6 +26,7 @@ public:
     std::string value(const std::string &name, const std::string &fallback = "") const;
     std::vector<std::string> values(const std::string &name) const;
     int intValue(const std::string &name, int fallback) const;
+    // The option's number (parseNumber), or fallback when it is not given.
     double floatValue(const std::string &name, double fallback) const;
 
 private:

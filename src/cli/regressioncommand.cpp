@@ -61,12 +61,7 @@ std::uint8_t parseDegree(const std::string &text)
 // then never equals a double read from the table, while 0 or -1 do.
 long double parseMissing(const Options &options, const std::string &name)
 {
-    if (!options.has(name)) return stats::kDefaultMissing;
-    try {
-        return common::strToFloat(options.value(name));
-    } catch (const common::ConvertError &e) {
-        throw common::ConvertError("--" + name + ": " + e.what());
-    }
+    return options.has(name) ? parseNumber(name, options.value(name)) : stats::kDefaultMissing;
 }
 
 RegressionRequest parseRequest(const Options &options)

@@ -22,15 +22,6 @@ namespace cli {
 
 namespace {
 
-double number(const std::string &option, const std::string &text)
-{
-    try {
-        return static_cast<double>(common::strToFloat(text));
-    } catch (const common::ConvertError &e) {
-        throw common::ConvertError("--" + option + ": " + std::string(e.what()));
-    }
-}
-
 model::SpeciesModelSettings readSettings(const Options &options, const std::string &table,
                                          common::MessageSink &sink)
 {
@@ -51,14 +42,14 @@ model::SpeciesModelSettings readSettings(const Options &options, const std::stri
     settings.clusterBootstrap = options.intValue("cluster-bootstrap", 0);
     if (settings.clusterBootstrap < 0 || settings.clusterBootstrap > 100000)
         throw common::Error("--cluster-bootstrap must be from 0 to 100000");
-    const double seed = number("seed", options.value("seed", "1"));
+    const double seed = options.floatValue("seed", 1);
     if (!(seed >= 0 && seed <= 9007199254740992.0 && seed == std::floor(seed)))
         throw common::Error("--seed must be a whole number from 0 to 2^53");
     settings.seed = static_cast<std::uint64_t>(seed);
     for (const std::string &value : options.values("at")) {
         std::stringstream list(value);
         for (std::string item; std::getline(list, item, ',');) {
-            const double t = number("at", item);
+            const auto t = static_cast<double>(parseNumber("at", item));
             if (!(t > 0 && t <= 1000))
                 throw common::Error("--at: an interval must be more than 0 and at most 1000 years");
             settings.at.push_back(t);

@@ -25,11 +25,7 @@ model::SurveySettings readSettings(const Options &options, common::MessageSink &
     settings.valueType = valueTypeOption(options, options.positional()[0], sink);
     settings.level = levelOption(options);
     if (options.has("share")) {
-        try {
-            settings.share = static_cast<double>(common::strToFloat(options.value("share")));
-        } catch (const common::ConvertError &e) {
-            throw common::ConvertError("--share: " + std::string(e.what()));
-        }
+        settings.share = options.floatValue("share", settings.share);
         if (!(settings.share >= 0 && settings.share <= 100))
             throw common::Error("--share must be from 0 to 100");
     }
