@@ -177,11 +177,22 @@ model::SpeciesTrees simulate(std::mt19937_64 &random, const Eigen::MatrixXd &q, 
     return s;
 }
 
+// The generator the simulations draw from, over classes 0, 1 and 5: its log intensities of the moves
+// 0 to 1, 1 to 0, 0 to 5 and 1 to 5, and the generator itself.
+Eigen::Vector4d knownLogQ()
+{
+    return {std::log(0.25), std::log(0.15), std::log(0.02), std::log(0.08)};
+}
+
+Eigen::MatrixXd knownGenerator()
+{
+    return stats::MarkovGenerator(3, {{0, 1}, {1, 0}, {0, 2}, {1, 2}}, knownLogQ(), false);
+}
+
 TEST(SpeciesModel, IntervalsHoldTheirLevelOnSimulatedData)
 {
-    const std::vector<stats::MarkovMove> moves{{0, 1}, {1, 0}, {0, 2}, {1, 2}};
-    const Eigen::Vector4d logQ{std::log(0.25), std::log(0.15), std::log(0.02), std::log(0.08)};
-    const Eigen::MatrixXd q = stats::MarkovGenerator(3, moves, logQ, false);
+    const Eigen::Vector4d logQ = knownLogQ();
+    const Eigen::MatrixXd q = knownGenerator();
     const std::vector<std::pair<int, int>> classMoves{{0, 1}, {1, 0}, {0, 5}, {1, 5}};
     std::mt19937_64 random(20260);
     model::SpeciesModelSettings settings;
@@ -261,9 +272,7 @@ TEST(SpeciesModel, ClusterBootstrapIsSeededAndSaysSo)
 // known generator, and every interval of a fit holds its own estimate.
 TEST(SpeciesModel, DrawnIntervalsHoldTheirLevelAndTheirEstimate)
 {
-    const std::vector<stats::MarkovMove> moves{{0, 1}, {1, 0}, {0, 2}, {1, 2}};
-    const Eigen::Vector4d logQ{std::log(0.25), std::log(0.15), std::log(0.02), std::log(0.08)};
-    const Eigen::MatrixXd q = stats::MarkovGenerator(3, moves, logQ, false);
+    const Eigen::MatrixXd q = knownGenerator();
     const Eigen::MatrixXd p1 = q.exp();
     // Expected times to death from the living classes: (-Q over the living classes)^-1 times ones.
     const Eigen::Vector2d toDeath = (-q.topLeftCorner(2, 2)).inverse() * Eigen::Vector2d::Ones();
